@@ -1,0 +1,29 @@
+#pragma once
+// The machine the program runs on: every hardware-facing and Windows-family-facing fact goes
+// through this interface. The simulated PC (machine/sim) implements it for tests and the demo;
+// a real Linux implementation can take its place without touching the layers above.
+//
+// Each group of services is a small interface of its own (Registry.h, ...); later groups are
+// added as further accessors here.
+#include <memory>
+
+#include "machine/Registry.h"
+#include "machine/Version.h"
+
+namespace machine {
+
+class Machine {
+public:
+    virtual ~Machine() = default;
+
+    // GetVersionEx: false when the system refuses the asked record.
+    virtual bool getVersionEx(VersionRecord record, OsVersionInfo& out) = 0;
+    virtual Registry& registry() = 0;
+};
+
+// The machine of this process, set once at start (and by each test). Before one is set, an empty
+// machine answers: its version queries fail and its registry holds nothing.
+Machine& current();
+void setCurrent(std::shared_ptr<Machine> machine);
+
+}  // namespace machine

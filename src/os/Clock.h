@@ -1,0 +1,30 @@
+#pragma once
+// The process clock. Every wait and tick count of the program goes through here, so that tests
+// can run time scaled: with a scale of 0.01 a 1000 ms sleep lasts 10 ms of real time and the tick
+// count advances 100 times as fast as the real one, keeping the order of events.
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+
+namespace os {
+
+// Milliseconds since an arbitrary start (scaled); wraps like a 32-bit tick counter.
+uint32_t tickCount();
+// The same, without the wrap.
+uint64_t tickCount64();
+// Blocks the calling thread for ms scaled milliseconds.
+void sleepMs(uint32_t ms);
+// Seconds since the epoch: the real time at process start plus the scaled time elapsed since.
+std::time_t wallTime();
+
+// 1.0 is real time. Tests set a smaller factor; the tick count stays monotonic across a change.
+void setTimeScale(double scale);
+double timeScale();
+
+// The real duration of ms scaled milliseconds, for timed waits on condition variables.
+std::chrono::nanoseconds realDuration(uint32_t ms);
+
+// Wait value meaning "no time limit".
+constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+
+}  // namespace os

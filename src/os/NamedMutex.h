@@ -1,0 +1,31 @@
+#pragma once
+// A mutex shared by every thread and process that opens the same name, with the semantics the
+// program relies on: recursive for its owner, a timed wait, and a mutex whose owner died while
+// holding it is handed to the next waiter (reported as Abandoned).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace os {
+
+enum class WaitResult { Acquired, Abandoned, Timeout, Failed };
+
+class NamedMutex {
+public:
+    // Creates the mutex or opens the existing one; null when the system refuses.
+    static std::unique_ptr<NamedMutex> open(const std::string& name);
+    virtual ~NamedMutex() = default;
+
+    // Waits at most timeoutMs scaled milliseconds (kInfinite: no limit).
+    virtual WaitResult wait(uint32_t timeoutMs) = 0;
+    // Releases one level of ownership; false when the caller does not own it.
+    virtual bool release() = 0;
+};
+
+// Names of cross-process objects (named mutexes, the single-instance channel) live in a
+// namespace, by default one per user. Tests give themselves a private one; child processes
+// started with fork inherit it.
+void setObjectNamespace(const std::string& ns);
+std::string objectNamespace();
+
+}  // namespace os
