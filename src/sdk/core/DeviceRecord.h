@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "machine/Handle.h"
 #include "sdk/core/ApiRegistry.h"
 #include "sdk/core/FirmwareVersion.h"
 
@@ -40,8 +41,9 @@ public:
     DeviceRecord(const DeviceRecord& other);
     DeviceRecord& operator=(const DeviceRecord& other);
 
-    int32_t Handle() const { return handle_; }
-    void SetHandle(int32_t handle) { handle_ = handle; }
+    // An open device handle of the key, if any.
+    machine::Handle Handle() const { return handle_; }
+    void SetHandle(machine::Handle handle) { handle_ = handle; }
 
     const FirmwareVersion& Firmware() const { return firmware_; }
     void SetFirmware(const FirmwareVersion& version) { firmware_ = version; }
@@ -88,7 +90,7 @@ public:
     void BuildApiRegistry();
 
 private:
-    int32_t handle_ = -1;
+    machine::Handle handle_ = machine::kInvalidHandle;
     FirmwareVersion firmware_;
     std::string serial_;
     std::string manufacturer_;
