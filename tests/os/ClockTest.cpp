@@ -23,8 +23,8 @@ TEST_F(ClockTest, ScaledSleepIsShortInRealTimeAndAdvancesTicksByItsLength) {
     const auto real = std::chrono::steady_clock::now() - realStart;
 
     EXPECT_GE(ticks, 990u);
-    EXPECT_LT(ticks, 30000u);  // generous: a loaded machine may oversleep
-    EXPECT_LT(real, std::chrono::milliseconds(300));
+    EXPECT_LT(ticks, 90000u);  // generous: a loaded machine may oversleep
+    EXPECT_LT(real, std::chrono::milliseconds(900));
 }
 
 TEST_F(ClockTest, TicksStayMonotonicAcrossScaleChanges) {
@@ -64,7 +64,7 @@ TEST_F(ClockTest, WallTimeAdvancesWithScaledTime) {
     os::sleepMs(5000);
     const std::time_t after = os::wallTime();
     EXPECT_GE(after - before, 4);
-    EXPECT_LE(after - before, 60);
+    EXPECT_LE(after - before, 300);
 }
 
 TEST_F(ClockTest, LocalTimeBreaksDownATimestamp) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "os/Clock.h"
 #include "os/ForkedChild.h"
@@ -50,15 +51,23 @@ TEST(InstanceChannelTest, AcrossProcessesTheMessageArrivesAndTheSenderWaitsForTh
 }
 
 TEST(InstanceChannelTest, ASenderGivesUpAfterItsTimeOutAndShutdownWaitsForTheHandler) {
+    std::atomic<bool> entered{false}, release{false};
     std::atomic<int> handled{0};
     auto channel = InstanceChannel::listen("slow", [&](uint32_t) {
-        os::sleepMs(5000);
+        entered = true;
+        while (!release) os::sleepMs(10);
         ++handled;
     });
     ASSERT_TRUE(channel);
-    EXPECT_FALSE(os::sendToInstance("slow", 7, 200));
+    EXPECT_FALSE(os::sendToInstance("slow", 7, 200)) << "the handler cannot have returned yet";
+    while (!entered) os::sleepMs(10);
+    std::thread releaser([&] {
+        os::sleepMs(2000);
+        release = true;
+    });
     channel.reset();
-    EXPECT_EQ(handled.load(), 1);
+    EXPECT_EQ(handled.load(), 1) << "shutdown returned before the handler did";
+    releaser.join();
 }
 
 TEST(InstanceChannelTest, AHandlerThatThrowsDoesNotStopTheChannel) {
