@@ -14,7 +14,7 @@ namespace {
 
 struct NamespaceState {
     std::mutex mutex;
-    std::string ns = "u" + std::to_string(::getuid());
+    std::string ns = std::string(1, 'u').append(std::to_string(::getuid()));
 };
 
 NamespaceState& nsState() {

@@ -94,7 +94,8 @@ bool save(const fs::path& path, const ProfileFile& file) {
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
     fs::path temp = path;
-    temp += ".tmp-" + std::to_string(processId());
+    temp += ".tmp-";
+    temp += std::to_string(processId());
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         for (const std::string& line : file.lines) out << line << file.lineEnd;
@@ -147,6 +148,13 @@ int leadingNumber(std::string_view v) {
     return static_cast<int>(n);
 }
 
+std::string joined(std::string_view a, std::string_view b, std::string_view c) {
+    std::string out;
+    out.reserve(a.size() + b.size() + c.size());
+    out.append(a).append(b).append(c);
+    return out;
+}
+
 bool breaksStructure(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 void setValue(ProfileFile& file, std::string_view section, std::string_view key, std::string_view value) {
@@ -160,19 +168,19 @@ void setValue(ProfileFile& file, std::string_view section, std::string_view key,
             if (sameName(line.name, section)) sectionAt = lastContent = i;
         } else if (sectionAt) {
             if (line.kind == Line::Entry && sameName(line.name, keyText)) {
-                file.lines[i] = std::string(line.name) + "=" + std::string(value);
+                file.lines[i] = joined(line.name, "=", value);
                 return;
             }
             if (!trim(file.lines[i]).empty()) lastContent = i;
         }
     }
-    const std::string entry = keyText + "=" + std::string(value);
+    const std::string entry = joined(keyText, "=", value);
     if (sectionAt) {
         file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(lastContent + 1), entry);
         return;
     }
     if (!file.lines.empty() && !trim(file.lines.back()).empty()) file.lines.emplace_back();
-    file.lines.push_back("[" + std::string(section) + "]");
+    file.lines.push_back(joined("[", section, "]"));
     file.lines.push_back(entry);
 }
 

@@ -65,11 +65,12 @@ TEST_F(ProfileTest, ValuesReadAsTheirLeadingDecimalNumber) {
         {"abc", 0},     {"0x10", 0},    {"\"2052\"", 2052}, {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
         {"-", 0},       {"1 2", 1},
     };
+    const auto key = [](size_t i) { return std::string(1, 'k').append(std::to_string(i)); };
     std::string text = "[s]\n";
-    for (size_t i = 0; i < std::size(cases); ++i) text += "k" + std::to_string(i) + "=" + cases[i].value + "\n";
+    for (size_t i = 0; i < std::size(cases); ++i) text.append(key(i)).append("=").append(cases[i].value).append("\n");
     writeFile(text);
     for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(readInt("s", "k" + std::to_string(i)), cases[i].expected) << cases[i].value;
+        EXPECT_EQ(readInt("s", key(i)), cases[i].expected) << cases[i].value;
     }
 }
 
