@@ -50,7 +50,7 @@ const std::array<FamilyInfo, 17>& table() {
          "Service Pack 3", {}, {}},
         {F::Win2000Sp4, "2000 SP4", record(kPlatformNT, 5, 0, 2195, "Service Pack 4", 4), true,
          "Service Pack 4", {}, {}},
-        {F::Win2000NoPack, "2000", record(kPlatformNT, 5, 0, 2195, ""), true, {}, {}, {}},
+        {F::Win2000NoPack, "2000 no pack", record(kPlatformNT, 5, 0, 2195, ""), true, {}, {}, {}},
         {F::WinXP, "XP", record(kPlatformNT, 5, 1, 2600, "Service Pack 2", 2), true,
          "Service Pack 2", {}, {}},
         {F::Server2003, "Server 2003", record(kPlatformNT, 5, 2, 3790, "Service Pack 1", 1), true,

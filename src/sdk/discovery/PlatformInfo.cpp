@@ -4,6 +4,7 @@
 
 #include "machine/Machine.h"
 #include "machine/RegistryAccess.h"
+#include "sdk/support/Singleton.h"
 
 namespace sdk {
 
@@ -38,6 +39,10 @@ uint32_t detectWindows2000(machine::Machine& m) {
 }
 
 }  // namespace
+
+PlatformInfo& PlatformInfo::Instance() { return Singleton<PlatformInfo>::Instance(); }
+
+PlatformInfo::PlatformInfo() : PlatformInfo(*machine::currentShared()) {}
 
 PlatformInfo::PlatformInfo(machine::Machine& machine)
     : platformType_(DetectPlatformType(machine)) {}

@@ -22,6 +22,12 @@ constexpr uint32_t kPlatformTypeWinXP = 8;
 
 class PlatformInfo {
 public:
+    // The process-wide instance, detected from the current machine when first asked for. It is
+    // dropped at SDK fini (with every process-wide object), so the next start detects again.
+    static PlatformInfo& Instance();
+
+    // Detects from the current machine.
+    PlatformInfo();
     // Detects from the given machine.
     explicit PlatformInfo(machine::Machine& machine);
 
