@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +39,30 @@ protected:
     os::DebugOutputCapture capture;
 };
 
+// The parts of a line of the form "[RIDIDO] [thread][hh:mm:ss]: message".
+struct LineParts {
+    std::string thread, time, message;
+};
+
+std::optional<LineParts> splitLine(const std::string& line) {
+    const std::string head = "[RIDIDO] [";
+    if (line.rfind(head, 0) != 0) return std::nullopt;
+    const size_t threadEnd = line.find("][", head.size());
+    if (threadEnd == std::string::npos || threadEnd == head.size()) return std::nullopt;
+    LineParts parts;
+    parts.thread = line.substr(head.size(), threadEnd - head.size());
+    if (parts.thread.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    parts.time = line.substr(threadEnd + 2, 8);
+    if (line.compare(threadEnd + 10, 3, "]: ") != 0) return std::nullopt;
+    for (size_t i = 0; i < parts.time.size(); ++i) {
+        const bool colon = i == 2 || i == 5;
+        const char c = parts.time[i];
+        if (colon ? c != ':' : (c < '0' || c > '9')) return std::nullopt;
+    }
+    parts.message = line.substr(threadEnd + 13);
+    return parts;
+}
+
 std::string clockText(std::time_t t) {
     const std::tm tm = os::localTime(t);
     char text[16];
@@ -57,17 +81,17 @@ TEST_F(SdkInitTest, StartAndStopLogTheirLines) {
     ASSERT_EQ(lines.size(), 2u) << capture.text();
     const std::string thread = std::to_string(os::threadId());
     const std::string process = std::to_string(os::processId());
-    const std::regex form(R"(\[RIDIDO\] \[(\d+)\]\[(\d\d:\d\d:\d\d)\]: (.*))");
     const std::string messages[] = {
         "SDK init, library version 4.0.0.58, process " + process,
         "SDK fini, process " + process,
     };
     for (size_t i = 0; i < 2; ++i) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(lines[i], m, form)) << lines[i];
-        EXPECT_EQ(m[1], thread);
-        EXPECT_TRUE(m[2] == clockText(before) || m[2] == clockText(after)) << m[2];
-        EXPECT_EQ(m[3], messages[i]);
+        const auto parts = splitLine(lines[i]);
+        ASSERT_TRUE(parts) << lines[i];
+        EXPECT_EQ(parts->thread, thread);
+        EXPECT_TRUE(parts->time == clockText(before) || parts->time == clockText(after))
+            << parts->time;
+        EXPECT_EQ(parts->message, messages[i]);
     }
     EXPECT_EQ(capture.text().back(), '\n');
 }
