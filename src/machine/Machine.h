@@ -7,7 +7,10 @@
 // added as further accessors here.
 #include <memory>
 
+#include "machine/DeviceOpenService.h"
+#include "machine/Libraries.h"
 #include "machine/Registry.h"
+#include "machine/Storage.h"
 #include "machine/Version.h"
 
 namespace machine {
@@ -19,6 +22,17 @@ public:
     // GetVersionEx: false when the system refuses the asked record.
     virtual bool getVersionEx(VersionRecord record, OsVersionInfo& out) = 0;
     virtual Registry& registry() = 0;
+
+    // Drives, volumes, device files and device I/O control (Storage.h). By default a machine
+    // without drives, on which every open fails.
+    virtual Storage& storage();
+    // Libraries loaded at run time (Libraries.h); by default none is there.
+    virtual Libraries& libraries();
+    // CoCreateInstance of the privileged device-open service; null when the class cannot be
+    // created (the default).
+    virtual std::shared_ptr<DeviceOpenService> createDeviceOpenService();
+    // CoInitialize on the calling thread: 0 when COM is ready for it.
+    virtual long initializeCom();
 };
 
 // The machine of this process, set once at start (and by each test). Before one is set, an empty
