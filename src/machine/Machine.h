@@ -7,7 +7,9 @@
 // added as further accessors here.
 #include <memory>
 
+#include "machine/FileVersion.h"
 #include "machine/Registry.h"
+#include "machine/ShellWindows.h"
 #include "machine/Version.h"
 
 namespace machine {
@@ -19,6 +21,12 @@ public:
     // GetVersionEx: false when the system refuses the asked record.
     virtual bool getVersionEx(VersionRecord record, OsVersionInfo& out) = 0;
     virtual Registry& registry() = 0;
+
+    // Version records of files. By default the files of the real file system, whose records
+    // are the version sections of our own programs.
+    virtual FileVersions& fileVersions();
+    // The shell's window collection; null when the machine has none (the default).
+    virtual ShellWindows* shellWindows();
 };
 
 // The machine of this process, set once at start (and by each test). Before one is set, an empty
