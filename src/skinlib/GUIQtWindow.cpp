@@ -17,9 +17,10 @@ int bounded(int64_t v) {
     return int(std::clamp<int64_t>(v, -kLimit, kLimit));
 }
 
-// What a top-level window has beyond its client area: its frame and a menu band.
+// What a top-level window's outer size has beyond its widget size: its frame, less a menu band,
+// which the skin does not count in the window's size (so that laying out again keeps it).
 QSize frameExtra(const QWidget* w) {
-    return w->frameGeometry().size() - w->size() + QSize(0, w->property(kClientTopProperty).toInt());
+    return w->frameGeometry().size() - w->size() - QSize(0, w->property(kClientTopProperty).toInt());
 }
 
 }  // namespace
