@@ -19,11 +19,13 @@ public:
         std::string url;
         int32_t flags;
         std::string targetFrame;
+        bool operator==(const Navigation&) const = default;
     };
     struct Message {
         uint32_t message;
         uintptr_t wParam;
         intptr_t lParam;
+        bool operator==(const Message&) const = default;
     };
 
     SimExplorerWindow(WindowHandle handle, std::string location, bool browser);
