@@ -49,7 +49,11 @@ std::u16string toUtf16(const std::string& s) {
     std::u16string out;
     for (size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
-        const int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+        const int extra = b < 0x80          ? 0
+                          : (b >> 5) == 6   ? 1
+                          : (b >> 4) == 14  ? 2
+                          : (b >> 3) == 30  ? 3
+                                            : -1;
         if (extra < 0) throw Error("the text is not valid UTF-8");
         uint32_t cp = extra == 0 ? b : b & (0x3F >> extra);
         for (int k = 1; k <= extra; ++k) {
@@ -97,7 +101,9 @@ void parseLine(const std::string& line, std::map<uint32_t, std::u16string>& tabl
         throw Error("unexpected characters after the closing double quote");
     }
     if (text.size() > 0xFFFF) throw Error("the text is too long");
-    if (!table.emplace(id, text).second) throw Error("string " + std::to_string(id) + " appears twice");
+    if (!table.emplace(id, text).second) {
+        throw Error("string " + std::to_string(id) + " appears twice");
+    }
 }
 
 void put16(std::string& out, uint16_t v) {

@@ -49,7 +49,8 @@ bool SHVersionInfo::Read(const std::string& path, SHVersionRecord& record) {
         {"CompanyName", &out.companyName},           {"OriginalFilename", &out.originalFilename},
         {"ProductName", &out.productName}};
     for (const auto& [key, field] : texts) {
-        if (const auto value = resource->find(kLanguage, kCodePage, key)) *field = cut(*value, kMaxText);
+        const auto value = resource->find(kLanguage, kCodePage, key);
+        if (value) *field = cut(*value, kMaxText);
     }
     record = std::move(out);
     return true;

@@ -10,7 +10,9 @@ WindowsKind windows9x(const machine::OsVersionInfo& v) {
     switch (v.minor) {
         case 0: return kWindows95;
         // Second Edition says so with an "A" as the second character of its service-pack text.
-        case 10: return v.csdVersion.size() > 1 && v.csdVersion[1] == 'A' ? kWindows98SE : kWindows98;
+        case 10:
+            return v.csdVersion.size() > 1 && v.csdVersion[1] == 'A' ? kWindows98SE
+                                                                       : kWindows98;
         case 90: return kWindowsMe;
         default: return kWindowsUnknown;
     }

@@ -80,8 +80,10 @@ std::optional<Section> readSection(File& file, const Layout& l, uint32_t index) 
     uint8_t s[64] = {};
     const uint64_t at = l.shoff + uint64_t(index) * l.shentsize;
     if (at < l.shoff || !file.read(at, l.is64 ? 64 : 40, s)) return std::nullopt;
-    if (l.is64) return Section{uint32_t(le(s, 4)), uint32_t(le(s + 4, 4)), le(s + 24, 8), le(s + 32, 8)};
-    return Section{uint32_t(le(s, 4)), uint32_t(le(s + 4, 4)), le(s + 16, 4), le(s + 20, 4)};
+    const uint32_t name = uint32_t(le(s, 4));
+    const uint32_t type = uint32_t(le(s + 4, 4));
+    if (l.is64) return Section{name, type, le(s + 24, 8), le(s + 32, 8)};
+    return Section{name, type, le(s + 16, 4), le(s + 20, 4)};
 }
 
 // The section's name from the section-name table, read at most name.size() + 1 bytes.

@@ -151,7 +151,8 @@ bool CGUIDialog::RegisterPlainControl(int id) {
     auto properties = std::make_unique<CGUIProperties>();
     properties->AttachWindow(std::make_unique<CGUIQtWindow>(widget));
     properties->LoadProperties(toollib::GetChildByID(reader_, id));
-    auto it = std::find_if(plain_.begin(), plain_.end(), [id](const Plain& p) { return p.id == id; });
+    auto it = std::find_if(plain_.begin(), plain_.end(),
+                           [id](const Plain& p) { return p.id == id; });
     if (it != plain_.end()) {
         *it = {id, std::move(properties), widget};  // the earlier object goes
     } else {
@@ -204,11 +205,13 @@ void CGUIDialog::SetControlColourMode(int mode) {
 void CGUIDialog::ApplyControlColours() {
     if (colourMode_ == kColourModePlain) {
         for (const Plain& p : plain_) {
-            if (p.widget) setColours(p.widget, p.properties->GetTextColor(), p.properties->GetBackColor());
+            if (!p.widget) continue;
+            setColours(p.widget, p.properties->GetTextColor(), p.properties->GetBackColor());
         }
     } else if (colourMode_ == kColourModeDialog) {
         for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (!child->isWindow() && child != menuBar_) setColours(child, textColour_, backColour_);
+            if (child->isWindow() || child == menuBar_) continue;
+            setColours(child, textColour_, backColour_);
         }
     }
 }

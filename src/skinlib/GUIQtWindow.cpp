@@ -20,7 +20,8 @@ int bounded(int64_t v) {
 // What a top-level window's outer size has beyond its widget size: its frame, less a menu band,
 // which the skin does not count in the window's size (so that laying out again keeps it).
 QSize frameExtra(const QWidget* w) {
-    return w->frameGeometry().size() - w->size() - QSize(0, w->property(kClientTopProperty).toInt());
+    const int band = w->property(kClientTopProperty).toInt();
+    return w->frameGeometry().size() - w->size() - QSize(0, band);
 }
 
 }  // namespace

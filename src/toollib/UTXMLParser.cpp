@@ -71,7 +71,8 @@ CUTXMLPropertiesReader CUTXMLParser::Select(const std::string& path,
     }
     if (!context) return {};
     try {
-        const pugi::xpath_node found = context.node.select_node((parent ? relativePath : path).c_str());
+        const std::string& query = parent ? relativePath : path;
+        const pugi::xpath_node found = context.node.select_node(query.c_str());
         return CUTXMLPropertiesReader(UTXMLNode{context.document, found.node()});
     } catch (const std::exception&) {
         UTDebugError(kSource, __LINE__, "Com Exception\n");
