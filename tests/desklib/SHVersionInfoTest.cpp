@@ -5,7 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "FakeMachine.h"
+#include "SimPC.h"
 #include "desklib/DeskLibVersion.h"
 #include "desklib/SHVersionInfo.h"
 #include "os/DebugOutput.h"
@@ -28,7 +28,7 @@ SHVersionRecord sentinel() {
 }  // namespace
 
 TEST(SHVersionInfo, ReadsOurOwnProgramFile) {
-    WithFakeMachine m;
+    SimPC m;
     SHVersionRecord r;
     ASSERT_TRUE(SHVersionInfo::Read(os::programPath(), r));
     EXPECT_EQ(r.productVersion, (std::array<uint16_t, 4>{1, 0, 6, 27}));
@@ -44,8 +44,8 @@ TEST(SHVersionInfo, ReadsOurOwnProgramFile) {
 }
 
 TEST(SHVersionInfo, ReadsASimulatedDriver) {
-    WithFakeMachine m;
-    m->files.addFile(kDriver, SimFileVersions::record({6, 0, 1873, 1}, {6, 0, 1873, 2},
+    SimPC m;
+    m.files().addFile(kDriver, SimFileVersions::record({6, 0, 1873, 1}, {6, 0, 1873, 2},
                                                       {{"FileVersion", "6.00.1873.1"},
                                                        {"CompanyName", "Qor"}}));
     SHVersionRecord r;
@@ -58,8 +58,8 @@ TEST(SHVersionInfo, ReadsASimulatedDriver) {
 }
 
 TEST(SHVersionInfo, StringsOfAnotherLanguageAreNotRead) {
-    WithFakeMachine m;
-    m->files.addFile(kDriver, SimFileVersions::record({1, 2, 3, 4}, {5, 6, 7, 8},
+    SimPC m;
+    m.files().addFile(kDriver, SimFileVersions::record({1, 2, 3, 4}, {5, 6, 7, 8},
                                                       {{"ProductName", "Treiber"}}, 0x0407, 0x04E4));
     SHVersionRecord r = sentinel();
     ASSERT_TRUE(SHVersionInfo::Read(kDriver, r));
@@ -69,11 +69,11 @@ TEST(SHVersionInfo, StringsOfAnotherLanguageAreNotRead) {
 }
 
 TEST(SHVersionInfo, FilesWithoutARecordGiveFalseAndAnEmptyText) {
-    WithFakeMachine m;
-    m->files.addFile("C:\\README.TXT", std::nullopt);
+    SimPC m;
+    m.files().addFile("C:\\README.TXT", std::nullopt);
     machine::FileVersionResource stringsOnly;
     stringsOnly.stringTables.push_back({0x0409, 0x04B0, {{"ProductName", "x"}}});
-    m->files.addFile("C:\\NOFIXED.DLL", stringsOnly);
+    m.files().addFile("C:\\NOFIXED.DLL", stringsOnly);
     const auto text = std::filesystem::temp_directory_path() /
                       ("zd-plain-" + std::to_string(os::processId()) + ".txt");
     std::ofstream(text) << "no version here\n";
@@ -91,9 +91,9 @@ TEST(SHVersionInfo, FilesWithoutARecordGiveFalseAndAnEmptyText) {
 }
 
 TEST(SHVersionInfo, LongTextsAreCutTo255BytesBetweenCharacters) {
-    WithFakeMachine m;
+    SimPC m;
     const std::string longName = std::string(254, 'n') + "\xC3\xA9" + "tail";
-    m->files.addFile(kDriver, SimFileVersions::record({1, 0, 0, 0}, {1, 0, 0, 0},
+    m.files().addFile(kDriver, SimFileVersions::record({1, 0, 0, 0}, {1, 0, 0, 0},
                                                       {{"ProductName", longName},
                                                        {"CompanyName", std::string(300, 'c')}}));
     SHVersionRecord r;
@@ -112,8 +112,9 @@ public:
     }
 };
 
-class BrokenMachine : public FakeMachine {
+class BrokenMachine : public machine::sim::SimMachine {
 public:
+    BrokenMachine() : SimMachine(machine::sim::Family::WinXP) {}
     machine::FileVersions& fileVersions() override { return broken; }
     BrokenFiles broken;
 };

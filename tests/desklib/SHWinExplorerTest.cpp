@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "FakeMachine.h"
+#include "SimPC.h"
 #include "desklib/SHWinExplorer.h"
 #include "os/Clock.h"
 #include "os/DebugOutput.h"
@@ -18,10 +18,6 @@ using Message = SimExplorerWindow::Message;
 const std::vector<Message> kClosed = {
     {machine::kWmClose, 0, 0}, {machine::kWmQuit, 0, 0}, {machine::kWmSysCommand, 0xF060, 0}};
 
-void setXP(FakeMachine& m) {
-    m.version = {machine::kPlatformNT, 5, 1, 2600, "Service Pack 2", 2, 0};
-}
-
 void expectNavigatedToMyComputer(const SimExplorerWindow& w) {
     const auto navigations = w.navigations();
     ASSERT_EQ(navigations.size(), 1u);
@@ -35,25 +31,23 @@ void expectNavigatedToMyComputer(const SimExplorerWindow& w) {
 }  // namespace
 
 TEST(SHWinExplorer, TheFirstWindowGoesToMyComputerTheSecondIsClosed) {
-    WithFakeMachine m;
-    setXP(*m);
-    auto first = m->shell.addExplorerWindow("file:///E:/");
-    auto other = m->shell.addExplorerWindow("file:///C:/Windows");
-    auto second = m->shell.addExplorerWindow("file:///E:/DOCS");
+    SimPC m(machine::sim::Family::WinXP);
+    auto first = m.shell().addExplorerWindow("file:///E:/");
+    auto other = m.shell().addExplorerWindow("file:///C:/Windows");
+    auto second = m.shell().addExplorerWindow("file:///E:/DOCS");
     EXPECT_EQ(SHWinExplorer::ReleaseDrive('E'), 1);
     expectNavigatedToMyComputer(*first);
     EXPECT_TRUE(second->navigations().empty());
     EXPECT_EQ(second->messages(), kClosed);
     EXPECT_TRUE(other->navigations().empty());
     EXPECT_TRUE(other->messages().empty());
-    EXPECT_EQ(m->shell.count(), 2);  // the closed one is gone
+    EXPECT_EQ(m.shell().count(), 2);  // the closed one is gone
 }
 
 TEST(SHWinExplorer, OnWindows98SecondEditionEveryWindowIsClosed) {
-    WithFakeMachine m;
-    m->version = {machine::kPlatformWin9x, 4, 10, 2222, " A ", 0, 0};
-    auto first = m->shell.addExplorerWindow("file:///F:/");
-    auto second = m->shell.addExplorerWindow("file:///F:/x");
+    SimPC m(machine::sim::Family::Win98SE);
+    auto first = m.shell().addExplorerWindow("file:///F:/");
+    auto second = m.shell().addExplorerWindow("file:///F:/x");
     EXPECT_EQ(SHWinExplorer::ReleaseDrive('F'), 1);
     EXPECT_TRUE(first->navigations().empty());
     EXPECT_EQ(first->messages(), kClosed);
@@ -61,11 +55,10 @@ TEST(SHWinExplorer, OnWindows98SecondEditionEveryWindowIsClosed) {
 }
 
 TEST(SHWinExplorer, ALocationThatMerelyContainsTheLettersCounts) {
-    WithFakeMachine m;
-    setXP(*m);
-    auto first = m->shell.addExplorerWindow("http://example.com/E:/archive");
-    auto second = m->shell.addExplorerWindow("file:///C:/DRIVE:/E:/");
-    auto lower = m->shell.addExplorerWindow("file:///e:/");  // the search is case-sensitive
+    SimPC m(machine::sim::Family::WinXP);
+    auto first = m.shell().addExplorerWindow("http://example.com/E:/archive");
+    auto second = m.shell().addExplorerWindow("file:///C:/DRIVE:/E:/");
+    auto lower = m.shell().addExplorerWindow("file:///e:/");  // the search is case-sensitive
     SHWinExplorer::ReleaseDrive('E');
     expectNavigatedToMyComputer(*first);
     EXPECT_EQ(second->messages(), kClosed);
@@ -74,11 +67,10 @@ TEST(SHWinExplorer, ALocationThatMerelyContainsTheLettersCounts) {
 }
 
 TEST(SHWinExplorer, WindowsAreNumberedAmongTheBrowserWindowsOnly) {
-    WithFakeMachine m;
-    setXP(*m);
-    m->shell.addOtherWindow();  // no web-browser interface: not numbered, not touched
-    auto elsewhere = m->shell.addExplorerWindow("file:///D:/");
-    auto showing = m->shell.addExplorerWindow("file:///E:/");
+    SimPC m(machine::sim::Family::WinXP);
+    m.shell().addOtherWindow();  // no web-browser interface: not numbered, not touched
+    auto elsewhere = m.shell().addExplorerWindow("file:///D:/");
+    auto showing = m.shell().addExplorerWindow("file:///E:/");
     SHWinExplorer::ReleaseDrive('E');
     // The first browser window shows another drive, so the one showing E is not the first.
     EXPECT_TRUE(elsewhere->messages().empty());
@@ -86,8 +78,7 @@ TEST(SHWinExplorer, WindowsAreNumberedAmongTheBrowserWindowsOnly) {
 }
 
 TEST(SHWinExplorer, WithoutAShellItOnlyWaits) {
-    WithFakeMachine m;
-    m->hasShell = false;
+    machine::setCurrent(nullptr);  // a machine without a shell window collection
     const uint64_t before = os::tickCount64();
     EXPECT_EQ(SHWinExplorer::ReleaseDrive('E'), 1);
     EXPECT_GE(os::tickCount64() - before, 1000u);
@@ -102,8 +93,9 @@ public:
     bool postMessage(machine::WindowHandle, uint32_t, uintptr_t, intptr_t) override { return false; }
 };
 
-class ThrowingMachine : public FakeMachine {
+class ThrowingMachine : public machine::sim::SimMachine {
 public:
+    ThrowingMachine() : SimMachine(machine::sim::Family::WinXP) {}
     machine::ShellWindows* shellWindows() override { return &throwing; }
     ThrowingShell throwing;
 };
