@@ -8,8 +8,10 @@
 #include <memory>
 
 #include "machine/DeviceOpenService.h"
+#include "machine/FileVersion.h"
 #include "machine/Libraries.h"
 #include "machine/Registry.h"
+#include "machine/ShellWindows.h"
 #include "machine/Storage.h"
 #include "machine/Version.h"
 
@@ -22,6 +24,12 @@ public:
     // GetVersionEx: false when the system refuses the asked record.
     virtual bool getVersionEx(VersionRecord record, OsVersionInfo& out) = 0;
     virtual Registry& registry() = 0;
+
+    // Version records of files. By default the files of the real file system, whose records
+    // are the version sections of our own programs.
+    virtual FileVersions& fileVersions();
+    // The shell's window collection; null when the machine has none (the default).
+    virtual ShellWindows* shellWindows();
 
     // Drives, volumes, device files and device I/O control (Storage.h). By default a machine
     // without drives, on which every open fails.

@@ -1,0 +1,15 @@
+#include "skinlib/SkinLibVersion.h"
+
+#include <cstdio>
+
+namespace skinlib {
+
+const char* SKINLIBGetVersion() {
+    static const struct Text {
+        char buffer[32];
+        Text() { std::snprintf(buffer, sizeof buffer, "%d.%d.%d.%d", 1, 0, 0, 5); }
+    } text;
+    return text.buffer;
+}
+
+}  // namespace skinlib
