@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "machine/sim/shell/SimFileVersions.h"
 #include "machine/sim/storage/SimAspiLibrary.h"
 #include "machine/sim/storage/SimStorageTypes.h"
 #include "machine/sim/storage/Win98Enumeration.h"
@@ -33,6 +34,15 @@ SimStorageStack::SimStorageStack(Family family, Registry& registry, StorageDescr
 }
 
 SimStorageStack::~SimStorageStack() = default;
+
+void SimStorageStack::installFiles(SimFileVersions& files) {
+    const Win98DriverDescription& driver = description_.win98Driver;
+    if (!isWin98() || !driver.installed) return;
+    std::optional<FileVersionResource> record;
+    if (driver.fileVersion)
+        record = SimFileVersions::record(*driver.fileVersion, *driver.fileVersion);
+    files.addFile(getSystemDirectory() + "\\" + driver.fileName, record);
+}
 
 bool SimStorageStack::isNt() const { return familyInfo(family_).version.platformId == kPlatformNT; }
 

@@ -31,6 +31,7 @@
 namespace machine::sim {
 
 class SimAspiLibrary;
+class SimFileVersions;
 struct MountedVolume;
 
 // Where ASPI finds a unit: host adapter and target (the logical unit is always 0).
@@ -71,6 +72,10 @@ public:
     void failDismount(char letter, bool fail = true);
     // Whether a handle of this process holds the volume's lock.
     bool isLocked(char letter) const;
+
+    // Puts the files the storage side installs (the Windows 98 USB storage driver) among the
+    // PC's files.
+    void installFiles(SimFileVersions& files);
 
     RequestLog& requestLog() { return log_; }
     size_t openHandleCount() const;
