@@ -118,6 +118,14 @@ std::vector<AttachedKeyId> SimStorageStack::attachedKeys() const {
     return ids;
 }
 
+std::vector<char> SimStorageStack::driveLettersOf(AttachedKeyId id) const {
+    std::lock_guard lock(mutex_);
+    std::vector<char> letters;
+    if (const auto it = keys_.find(id); it != keys_.end())
+        for (const auto& v : it->second.attachment.volumes) letters.push_back(v.letter);
+    return letters;
+}
+
 std::string SimStorageStack::symbolicNameOf(AttachedKeyId id) const {
     std::lock_guard lock(mutex_);
     const auto it = keys_.find(id);

@@ -54,6 +54,8 @@ public:
     // Frees the key's drive letters; handles still open on its volumes fail from now on.
     bool detachKey(AttachedKeyId id);
     std::vector<AttachedKeyId> attachedKeys() const;
+    // The key's drive letters, in logical-unit order; empty when it is not attached.
+    std::vector<char> driveLettersOf(AttachedKeyId id) const;
 
     // The device path the family gives volume index of an attached key: "\\.\E:" on the NT
     // family, "\\.\" and the driver's symbolic name on Windows 98 and 98 SE, the ASPI address as
