@@ -8,11 +8,13 @@ namespace machine::sim {
 
 namespace {
 
-// Blanks and characters a key name cannot hold become '_'; the field is cut or padded to width.
+// Upper case; blanks and characters a key name cannot hold become '_'; the field is cut or
+// padded to width.
 std::string field(const std::string& text, size_t width) {
     std::string out = text.substr(0, width);
     for (char& c : out) {
         if (c == ' ' || c == '\\' || c < 0x20 || c > 0x7E) c = '_';
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     }
     out.resize(width, '_');
     return out;
