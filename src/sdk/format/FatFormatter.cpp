@@ -8,7 +8,7 @@
 #include "sdk/format/BootRecords.h"
 #include "sdk/format/FatLayout.h"
 #include "sdk/format/FormatRequest.h"
-#include "sdk/format/FormatResult.h"
+#include "sdk/core/ResultCodes.h"
 #include "sdk/format/LayoutSources.h"
 #include "sdk/format/LittleEndian.h"
 #include "sdk/format/VolumeGeometry.h"
@@ -26,10 +26,10 @@ FatFormatter::FatFormatter(SectorAccess& sectors, machine::Handle handle, Format
     : sectors_(sectors), handle_(handle), notifier_(sink) {}
 
 uint32_t FatFormatter::Execute(FormatRequest& request) {
-    if (const uint32_t r = chooseSources(request); r != format_result::kOk) return r;
+    if (const uint32_t r = chooseSources(request); r != kResultSuccess) return r;
     VolumeGeometry geometry;
     if (const uint32_t r = ComputeVolumeGeometry(sectors_, handle_, request, geometry);
-        r != format_result::kOk) {
+        r != kResultSuccess) {
         return r;
     }
     FillMasterBootRecord(mbr_.data(), geometry, request.GetActivePartition() != 0);
@@ -40,20 +40,20 @@ uint32_t FatFormatter::Execute(FormatRequest& request) {
     } catch (...) {
         // The hook is the application's; the records stand as they are.
     }
-    return writeLayout() == format_result::kOk ? format_result::kOk : format_result::kWriteFailed;
+    return writeLayout() == kResultSuccess ? kResultSuccess : kResultWriteFailed;
 }
 
 uint32_t FatFormatter::chooseSources(const FormatRequest& request) {
     if (request.GetReuseLayout() &&
         ReadReusableLayout(sectors_, handle_, mbr_.data(), bootSectors_.data())) {
         bootSectorSupplied_ = true;
-        return format_result::kOk;
+        return kResultSuccess;
     }
     if (request.HasCustomMbr()) {
         std::memcpy(mbr_.data(), request.GetCustomMbr(), kSector);
     } else {
         const auto loader = MbrLoaderTemplate();
-        if (loader.empty()) return format_result::kNotSupported;
+        if (loader.empty()) return kResultNotSupported;
         std::copy(loader.begin(), loader.end(), mbr_.begin());
     }
     if (request.HasCustomBootSector()) {
@@ -61,12 +61,12 @@ uint32_t FatFormatter::chooseSources(const FormatRequest& request) {
         bootSectorSupplied_ = true;
     } else {
         const auto boot = BootSectorTemplate();
-        if (boot.empty()) return format_result::kNotSupported;
+        if (boot.empty()) return kResultNotSupported;
         std::copy(boot.begin(), boot.end(), bootSectors_.begin());
         bootSectorSupplied_ = false;
     }
     writeLabelEntry_ = request.GetWriteLabelEntry() != 0;
-    return format_result::kOk;
+    return kResultSuccess;
 }
 
 // Every position and size is read back from the boot sector as it will be on the key, so that
@@ -77,7 +77,7 @@ uint32_t FatFormatter::writeLayout() {
     const uint32_t fatSectors = le::get16(bs + 0x16);
     const uint32_t total = le::get16(bs + 0x13) != 0 ? le::get16(bs + 0x13) : le::get32(bs + 0x20);
     // Without a FAT there is no layout to write, and the zeroing below would run away.
-    if (fatSectors == 0) return format_result::kWriteFailed;
+    if (fatSectors == 0) return kResultWriteFailed;
     const uint32_t units = fatSectors + 34;
 
     if (const uint32_t r = sectors_.Write(handle_, mbr_.data(), 0, 1); r != 0) return r;
@@ -117,7 +117,7 @@ uint32_t FatFormatter::writeFats(uint32_t start, uint32_t fatSectors, uint32_t f
         done += n;
         left -= n;
     }
-    return format_result::kOk;
+    return kResultSuccess;
 }
 
 uint32_t FatFormatter::writeRootDirectory(uint32_t firstSector, uint32_t units) {
@@ -126,7 +126,7 @@ uint32_t FatFormatter::writeRootDirectory(uint32_t firstSector, uint32_t units) 
     if (const uint32_t r = sectors_.Write(handle_, zeros.data(), firstSector, rootCount); r != 0) {
         return r;
     }
-    if (!writeLabelEntry_) return format_result::kOk;
+    if (!writeLabelEntry_) return kResultSuccess;
     // The label entry takes the boot sector's label up to its first zero byte, blank-padded, as
     // directory names are.
     std::array<uint8_t, kSector> sector{};
@@ -136,7 +136,7 @@ uint32_t FatFormatter::writeRootDirectory(uint32_t firstSector, uint32_t units) 
     sector[11] = kAttributeVolumeLabel;
     if (const uint32_t r = sectors_.Write(handle_, sector.data(), firstSector, 1); r != 0) return r;
     reportProgress(fat::kRootDirSectors, units);
-    return format_result::kOk;
+    return kResultSuccess;
 }
 
 // Increments, not a running total: the sink adds them up.

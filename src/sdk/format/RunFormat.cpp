@@ -2,7 +2,7 @@
 
 #include "sdk/format/FatFormatter.h"
 #include "sdk/format/FormatRequest.h"
-#include "sdk/format/FormatResult.h"
+#include "sdk/core/ResultCodes.h"
 #include "sdk/format/FormatSink.h"
 
 namespace sdk {
@@ -13,14 +13,14 @@ uint32_t RunFormat(SectorAccess& sectors, machine::Handle handle, SdkRequest* re
     auto* formatRequest = request != nullptr && request->Kind() == FormatRequest::kKind
                               ? dynamic_cast<FormatRequest*>(request)
                               : nullptr;
-    uint32_t result = format_result::kInvalidRequest;
+    uint32_t result = kResultInvalidArgument;
     if (formatRequest != nullptr) {
         FatFormatter formatter(sectors, handle, sink);
         result = formatter.Execute(*formatRequest);
-        if (result == format_result::kOk && finishKey) result = finishKey(handle);
+        if (result == kResultSuccess && finishKey) result = finishKey(handle);
     }
     const FormatSinkNotifier notifier(sink);
-    if (result == format_result::kOk) {
+    if (result == kResultSuccess) {
         notifier.OnSuccess();
     } else {
         notifier.OnError(result, "error while trying to write to disk");

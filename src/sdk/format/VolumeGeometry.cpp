@@ -2,7 +2,7 @@
 
 #include "sdk/format/FatLayout.h"
 #include "sdk/format/FormatRequest.h"
-#include "sdk/format/FormatResult.h"
+#include "sdk/core/ResultCodes.h"
 #include "sdk/transport/SectorAccess.h"
 
 namespace sdk {
@@ -38,14 +38,14 @@ uint32_t ComputeVolumeGeometry(SectorAccess& sectors, machine::Handle handle,
     uint8_t s = 0;
     uint16_t c = 0;
     uint8_t h = 0;
-    if (const uint32_t r = sectors.GetGeometry(handle, s, c, h); r != format_result::kOk) return r;
+    if (const uint32_t r = sectors.GetGeometry(handle, s, c, h); r != kResultSuccess) return r;
 
     VolumeGeometry g;
     g.heads = h;
     g.sectorsPerTrack = s;
     if (s == 0 || c == 0 || h == 0) {
         const uint32_t kib = sectors.GetCapacityKiB(handle);
-        if (kib == 0) return format_result::kDeviceError;
+        if (kib == 0) return kResultDeviceError;
         g.heads = FallbackHeads(kib);
         g.sectorsPerTrack = kFallbackSectorsPerTrack;
     }
@@ -54,17 +54,17 @@ uint32_t ComputeVolumeGeometry(SectorAccess& sectors, machine::Handle handle,
 
     if (request.HasCustomGeometry()) {
         request.GetGeometry(g.heads, g.sectorsPerTrack);
-        if (g.heads == 0 || g.sectorsPerTrack == 0) return format_result::kInvalidRequest;
+        if (g.heads == 0 || g.sectorsPerTrack == 0) return kResultInvalidArgument;
         g.startSector = g.sectorsPerTrack;
     }
     // A failed capacity request answers 0; a key no larger than the gap before the partition, or
     // with fewer sectors than heads, has no partition to format and no cylinder to describe.
     if (g.totalSectors <= g.startSector || g.totalSectors < g.heads) {
-        return format_result::kDeviceError;
+        return kResultDeviceError;
     }
-    if (!ComputeFatLayout(g.totalSectors - g.startSector, g)) return format_result::kDeviceError;
+    if (!ComputeFatLayout(g.totalSectors - g.startSector, g)) return kResultDeviceError;
     out = g;
-    return format_result::kOk;
+    return kResultSuccess;
 }
 
 }  // namespace sdk

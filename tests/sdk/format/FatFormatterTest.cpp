@@ -11,7 +11,7 @@
 #include "os/Clock.h"
 #include "os/Resources.h"
 #include "sdk/format/BootRecords.h"
-#include "sdk/format/FormatResult.h"
+#include "sdk/core/ResultCodes.h"
 #include "sdk/format/VolumeGeometry.h"
 
 namespace {
@@ -149,7 +149,7 @@ TEST(FatFormatter, AnyFailedWriteStopsAt17) {
         size_t seen = 0;
         key.fail = [&](const R& r, size_t) { return r.op == R::Write && seen++ == failing; };
         sdk::FormatRequest request = FreshRequest();
-        EXPECT_EQ(Format(key, request), sdk::format_result::kWriteFailed) << failing;
+        EXPECT_EQ(Format(key, request), sdk::kResultWriteFailed) << failing;
         const std::vector<R> attempted(kExampleWrites.begin(),
                                        kExampleWrites.begin() + failing + 1);
         EXPECT_EQ(key.writes(), attempted) << failing;
@@ -163,7 +163,7 @@ TEST(FatFormatter, FailedFat2ChunkLeavesFat1ChunkOnTheKey) {
     key.fail = [](const R& r, size_t) { return r == R{R::Write, 187, 64}; };
     sdk::FormatRequest request = FreshRequest();
     RecordingSink sink;
-    EXPECT_EQ(Format(key, request, &sink), sdk::format_result::kWriteFailed);
+    EXPECT_EQ(Format(key, request, &sink), sdk::kResultWriteFailed);
     EXPECT_TRUE(key.allZero(65, 64));
     EXPECT_NE(key.sector(0), Sector{});
     EXPECT_TRUE(sink.progress.empty());
@@ -174,13 +174,13 @@ TEST(FatFormatter, UnusableKeyWritesNothing) {
     for (const uint32_t sectors : {0u, 63u}) {
         FakeKey key(sectors);
         sdk::FormatRequest request = FreshRequest();
-        EXPECT_EQ(Format(key, request), sdk::format_result::kDeviceError) << sectors;
+        EXPECT_EQ(Format(key, request), sdk::kResultDeviceError) << sectors;
         EXPECT_TRUE(key.writes().empty()) << sectors;
     }
     FakeKey noAccess = exampleKey();
     noAccess.geometryResult = 21;
     sdk::FormatRequest request = FreshRequest();
-    EXPECT_EQ(Format(noAccess, request), sdk::format_result::kNotSupported);
+    EXPECT_EQ(Format(noAccess, request), sdk::kResultNotSupported);
     EXPECT_TRUE(noAccess.writes().empty());
 }
 

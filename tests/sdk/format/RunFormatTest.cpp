@@ -5,7 +5,7 @@
 
 #include "FakeKey.h"
 #include "FormatTestSupport.h"
-#include "sdk/format/FormatResult.h"
+#include "sdk/core/ResultCodes.h"
 #include "sdk/format/RunFormat.h"
 
 namespace {
