@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # locale sources, so that a test can make a decimal-comma locale with localedef
+  locales
   # boot code
   nasm
   # UI toolkit and XML reader

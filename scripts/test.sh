@@ -14,7 +14,7 @@ if [ "${ZD_SANITIZE:-0}" = 1 ]; then build=build-asan; flags+=(-DZD_SANITIZE=ON)
 if [ "${ZD_TSAN:-0}" = 1 ]; then build=build-tsan; flags+=(-DZD_TSAN=ON); fi
 if [ "${ZD_WERROR:-0}" = 1 ]; then flags+=(-DZD_WERROR=ON); fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${flags[@]}"
 cmake --build "$build"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -22,8 +22,12 @@ public:
 };
 
 // The machine of this process, set once at start (and by each test). Before one is set, an empty
-// machine answers: its version queries fail and its registry holds nothing.
+// machine answers: its version queries fail and its registry holds nothing and refuses writes.
+// The reference stays valid until the next setCurrent; a thread that may outlive a change of
+// machine holds a share instead.
 Machine& current();
+std::shared_ptr<Machine> currentShared();
+// A null machine goes back to the empty one.
 void setCurrent(std::shared_ptr<Machine> machine);
 
 }  // namespace machine

@@ -16,12 +16,17 @@ uint64_t tickCount64();
 void sleepMs(uint32_t ms);
 // Seconds since the epoch: the real time at process start plus the scaled time elapsed since.
 std::time_t wallTime();
+// The broken-down local time of t (the user's time zone), as log lines print it.
+std::tm localTime(std::time_t t);
 
 // 1.0 is real time. Tests set a smaller factor; the tick count stays monotonic across a change.
+// A factor that is not a positive number is ignored.
 void setTimeScale(double scale);
 double timeScale();
 
 // The real duration of ms scaled milliseconds, for timed waits on condition variables.
+// kInfinite maps to a very long but finite duration (years), so that it cannot overflow a
+// deadline; callers that mean "no limit" should still wait without one.
 std::chrono::nanoseconds realDuration(uint32_t ms);
 
 // Wait value meaning "no time limit".

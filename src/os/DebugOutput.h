@@ -15,7 +15,8 @@ using DebugOutputHook = std::function<void(std::string_view)>;
 // Replaces the destination; an empty hook restores standard error. Returns the previous hook.
 DebugOutputHook setDebugOutputHook(DebugOutputHook hook);
 
-// Collects everything written to the debug output while it exists (thread-safe).
+// Collects everything written to the debug output while it exists (thread-safe). Captures nest:
+// the inner one takes the output until it is destroyed (destroy them in reverse order).
 class DebugOutputCapture {
 public:
     DebugOutputCapture();

@@ -12,8 +12,10 @@ class InstanceChannel {
 public:
     using Handler = std::function<void(uint32_t message)>;
 
-    // Registers under name. The handler runs on the channel's own thread, once per message; the
-    // sender waits until it returns. Null when another live process holds the name.
+    // Registers under name (inside the object namespace). The handler runs on the channel's own
+    // thread, once per message; the sender waits until it returns. Null when another live
+    // process holds the name. Only processes of the same user are heard. Destruction stops the
+    // thread (after a running handler returned) and frees the name.
     static std::unique_ptr<InstanceChannel> listen(const std::string& name, Handler handler);
     virtual ~InstanceChannel() = default;
 };

@@ -10,9 +10,14 @@ namespace os {
 
 enum class WaitResult { Acquired, Abandoned, Timeout, Failed };
 
+// The mutex lives while any process has it open; the last one to close it removes it from the
+// system. Destroying the object releases what the calling thread still holds through it; it must
+// not be destroyed while another thread holds it through this same object. A process started
+// with fork leaves the objects it inherited alone (it ends with _exit).
 class NamedMutex {
 public:
-    // Creates the mutex or opens the existing one; null when the system refuses.
+    // Creates the mutex or opens the existing one; null when the system refuses. An empty name
+    // gives a private mutex that no other open reaches.
     static std::unique_ptr<NamedMutex> open(const std::string& name);
     virtual ~NamedMutex() = default;
 

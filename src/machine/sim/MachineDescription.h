@@ -1,0 +1,45 @@
+#pragma once
+// What a simulated PC is made of. Everything has a default, so a test names only what matters
+// to it; further hardware (drives, volumes, keys, HID interfaces, notifications, shell windows)
+// joins as further members with defaults, leaving existing descriptions valid.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/Registry.h"
+#include "machine/RegistryValue.h"
+#include "machine/Version.h"
+#include "machine/sim/Family.h"
+
+namespace machine::sim {
+
+// One registry key to create, with one value in it when value is set.
+struct RegistryEntry {
+    RegKey root = kHKeyLocalMachine;
+    std::string path;
+    std::string name;
+    std::optional<RegistryValue> value;
+};
+
+// Version queries that fail on top of what the family itself refuses.
+struct VersionFaults {
+    bool extendedFails = false;
+    bool basicFails = false;
+};
+
+// Built by naming the family and then setting what differs (designated initialisers would warn
+// about every member left out).
+struct MachineDescription {
+    MachineDescription(Family f = Family::WinXP) : family(f) {}  // NOLINT: implicit on purpose
+
+    Family family;
+    // Replaces the family's version record (for versions no family row has).
+    std::optional<OsVersionInfo> version;
+    VersionFaults versionFaults;
+    // Written after the family's own contents, so an entry here overrides them.
+    std::vector<RegistryEntry> registry;
+    // HKEY_LOCAL_MACHINE refuses writes, as it does for a user without administrator rights.
+    bool localMachineReadOnly = false;
+};
+
+}  // namespace machine::sim

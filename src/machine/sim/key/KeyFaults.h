@@ -1,0 +1,57 @@
+#pragma once
+// Faults a test can ask of a simulated key. Not thread-safe by itself: the key consults it under
+// its own lock, once per command in arrival order.
+#include <cstdint>
+#include <optional>
+#include <set>
+
+namespace machine::sim {
+
+class KeyFaults {
+public:
+    // What happens to the command now arriving.
+    enum class Verdict {
+        Run,         // executed normally
+        Fail,        // the injected failure: CHECK CONDITION, nothing touched
+        Vanish,      // the key disappears during this command (a WRITE gets half its sectors)
+        Gone,        // the key is no longer there
+    };
+
+    // The nth command from now (1 = the next one) fails; 0 cancels.
+    void failCommand(uint32_t n) { failCountdown_ = n; }
+    // Every WRITE whose range covers lba fails and writes nothing, until cleared.
+    void failWritesAt(uint32_t lba) { badLbas_.insert(lba); }
+    // The data a command sends back is replaced by noise: for every command with this opcode
+    // (0xFF: every vendor command), or for the vendor commands with this code.
+    void answerGarbage(uint8_t opcode) { garbageOpcodes_.insert(opcode); }
+    void answerGarbageForVendorCode(uint16_t code) { garbageVendorCodes_.insert(code); }
+    // The key is gone at once; nothing more reaches it.
+    void goAway() { gone_ = true; }
+    // The key vanishes during the nth command from now (1 = the next one).
+    void goAwayDuring(uint32_t n) { vanishCountdown_ = n; }
+    // Back again (plugged in anew), with what its storage holds.
+    void comeBack() {
+        gone_ = false;
+        vanishCountdown_ = 0;
+    }
+    // Removes every fault; a gone key comes back.
+    void clear();
+
+    Verdict onCommand();
+    bool isGone() const { return gone_; }
+    bool failsWrite(uint32_t lba, uint32_t count) const;
+    bool garbles(uint8_t opcode, std::optional<uint16_t> vendorCode) const;
+    // The next byte of noise: a fixed sequence, so a failing test repeats exactly.
+    uint8_t noise();
+
+private:
+    uint32_t failCountdown_ = 0;
+    uint32_t vanishCountdown_ = 0;
+    bool gone_ = false;
+    std::set<uint32_t> badLbas_;
+    std::set<uint8_t> garbageOpcodes_;
+    std::set<uint16_t> garbageVendorCodes_;
+    uint32_t noiseState_ = 0x2545F491u;
+};
+
+}  // namespace machine::sim

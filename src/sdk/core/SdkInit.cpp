@@ -1,0 +1,82 @@
+#include "sdk/core/SdkInit.h"
+
+#include <mutex>
+
+#include "os/Process.h"
+#include "sdk/core/Facade.h"
+#include "sdk/discovery/PlatformInfo.h"
+#include "sdk/support/Log.h"
+#include "sdk/support/Singleton.h"
+
+namespace sdk {
+
+namespace {
+
+std::mutex& lifecycleMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool& started() {
+    static bool value = false;
+    return value;
+}
+
+// The sink outlives every logger: a logger made again after a stop, or a message logged while
+// exit handlers run, never meets a destroyed sink.
+CDebugOutputSink& debugOutputSink() {
+    static CDebugOutputSink* sink = new CDebugOutputSink;
+    return *sink;
+}
+
+void startLogging() {
+    if (CLogger* logger = GetLogger()) {
+        // A logger that survived an earlier start keeps its sink: the name is taken then.
+        logger->RegisterSink(kLogSinkName, &debugOutputSink(), kLogAllLevels);
+        logger->SetFormat(kLogLineFormat);
+    }
+}
+
+void createProcessObjects() {
+    PlatformInfo::Instance();
+    // Further process-wide objects join here, in this order, as they are built:
+    // the device-type factory (executors, validators, poll implementation), ZAVADOV with its
+    // listener set, the poll thread object given its platform poll implementation (its thread
+    // starts with the first listener), and CHIDHandleMgr. The ApiRegistry builder is stateless
+    // (ApiRegistryBuilder) and needs no object.
+}
+
+void stopProcessObjects() {
+    // Before anything is destroyed, as they are built: CHIDHandleMgr releases every per-key
+    // mutex; the poll thread stops, then its poll implementation (hidden window, notification).
+}
+
+}  // namespace
+
+SdkResult SdkInit() {
+    std::lock_guard lock(lifecycleMutex());
+    if (started()) return kResultSuccess;
+    startLogging();
+    RIDIDO_LOG(kLogDebug, "SDK init, library version %s, process %d", kLibraryVersion,
+               static_cast<int>(os::processId()));
+    createProcessObjects();
+    started() = true;
+    return kResultSuccess;
+}
+
+void SdkFini() {
+    std::lock_guard lock(lifecycleMutex());
+    if (!started()) return;
+    stopProcessObjects();
+    RIDIDO_LOG(kLogDebug, "SDK fini, process %d", static_cast<int>(os::processId()));
+    // ZAVADOV, PlatformInfo and the rest, the logger last; each is made again on its next use.
+    DestroySingletons();
+    started() = false;
+}
+
+bool SdkStarted() {
+    std::lock_guard lock(lifecycleMutex());
+    return started();
+}
+
+}  // namespace sdk
