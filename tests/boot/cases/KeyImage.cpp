@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -139,11 +140,12 @@ std::string KeyImage::mtoolsImage() const {
         std::ofstream out(copy, std::ios::binary | std::ios::trunc);
         in.seekg(static_cast<std::streamoff>(partitionOffset()));
         std::vector<char> chunk(1 << 16);
+        const std::vector<char> zeros(chunk.size(), 0);
         uint64_t left = uint64_t{partitionSectors()} * 512;
         while (left > 0 && in) {
             const size_t n = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
             in.read(chunk.data(), static_cast<std::streamsize>(n));
-            if (std::all_of(chunk.begin(), chunk.begin() + n, [](char c) { return c == 0; })) {
+            if (std::memcmp(chunk.data(), zeros.data(), n) == 0) {
                 out.seekp(static_cast<std::streamoff>(n), std::ios::cur);
             } else {
                 out.write(chunk.data(), static_cast<std::streamsize>(n));

@@ -36,6 +36,8 @@ struct MbrCase {
     const char* expected;
 };
 
+void PrintTo(const MbrCase& c, std::ostream* os) { *os << c.name; }
+
 class MasterBootRecord : public ::testing::TestWithParam<MbrCase> {};
 
 TEST_P(MasterBootRecord, Boots) {

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 constexpr auto kStep = 30s;
 
 constexpr std::string_view kReadme = "Hello from the start-up disk.\r\nSecond line.\r\n";
-constexpr int kLongLines = 300;
+constexpr int kLongLines = 500;  // 22 KB: more than one cluster of 16 KiB
 constexpr uint32_t kDiskMethod = 0x0501;  // QORBIO.COM's copy of how sectors are read
 
 const std::string kBanner = std::string("Zuzu Doduzir start-up disk, version ") + ZD_PROJECT_VERSION;
@@ -90,7 +90,7 @@ void checkDir(QemuMachine& pc) {
 // TYPE of the fragmented long text: the lines on the screen are its last ones, in order.
 void checkLongText(QemuMachine& pc) {
     clearScreen(pc);
-    run(pc, "type long.txt", "Line 300 of");
+    run(pc, "type long.txt", "Line " + std::to_string(kLongLines) + " of");
     std::istringstream lines(pc.screen());
     std::string line;
     int previous = 0;
@@ -115,6 +115,8 @@ struct StartupCase {
     BootDevice device;
     bool longText;
 };
+
+void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.name; }
 
 class StartupDisk : public ::testing::TestWithParam<StartupCase> {};
 

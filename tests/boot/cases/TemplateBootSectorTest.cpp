@@ -31,6 +31,8 @@ struct TemplateCase {
     return image.setLabel("TEMPLATE");
 }
 
+void PrintTo(const TemplateCase& c, std::ostream* os) { *os << c.name; }
+
 class TemplateBootSector : public ::testing::TestWithParam<TemplateCase> {};
 
 TEST_P(TemplateBootSector, StartsIoSys) {

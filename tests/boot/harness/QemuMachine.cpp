@@ -200,6 +200,7 @@ bool QemuMachine::readLine(std::string& line, std::chrono::milliseconds timeout)
         if (end != std::string::npos) {
             line = pending_.substr(0, end);
             pending_.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();  // QMP ends lines with CRLF
             return true;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
