@@ -1,5 +1,6 @@
 #include "BootTestSupport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -41,6 +42,17 @@ KeyLayout key32MiB6x32() {
 KeyLayout key1GiB() {
     return {.totalSectors = 2097152, .startSector = 63, .heads = 255, .fatBits = 16,
             .sectorsPerCluster = 32, .partitionType = 0x0E};
+}
+
+std::vector<uint8_t> withoutExtensions(std::vector<uint8_t> loader) {
+    const uint8_t compare[] = {0x81, 0xFB, 0x55, 0xAA};  // cmp bx, 0AA55h
+    const auto at = std::search(loader.begin(), loader.end(), std::begin(compare), std::end(compare));
+    EXPECT_NE(at, loader.end()) << "no extension check in this loader";
+    if (at == loader.end()) return loader;
+    EXPECT_EQ(std::search(at + 1, loader.end(), std::begin(compare), std::end(compare)), loader.end());
+    at[2] = 0x34;
+    at[3] = 0x12;
+    return loader;
 }
 
 ::testing::AssertionResult leaveHole(KeyImage& image, const KeyLayout& layout) {

@@ -26,6 +26,11 @@ KeyLayout key16MiB();        // FAT16, 1 sector per cluster, 6 heads, at 63, typ
 KeyLayout key32MiB6x32();    // the 6-head/32-sector override: FAT16, 2 per cluster, at 32, 04h
 KeyLayout key1GiB();         // FAT16, 32 sectors per cluster, 255 heads, at 63, type 0Eh
 
+// A copy of a loader that finds no BIOS disk extensions: the PCs of these tests all offer
+// them, so the signature the loader expects back from INT 13h AH=41h (AA55h) is changed.
+// Fails the test unless the loader compares it exactly once.
+std::vector<uint8_t> withoutExtensions(std::vector<uint8_t> loader);
+
 // Fills the first clusters with three files and deletes the middle one, so that the next
 // file copied in starts in that hole and continues after the third: a fragmented file.
 ::testing::AssertionResult leaveHole(KeyImage& image, const KeyLayout& layout);

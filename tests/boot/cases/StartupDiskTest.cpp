@@ -40,10 +40,13 @@ constexpr SystemFile kSystemFiles[] = {
 
 // The key as the bootable format leaves it, plus README.TXT (and LONG.TXT, in pieces).
 ::testing::AssertionResult buildStartupKey(KeyImage& image, const KeyLayout& layout,
-                                           bool withLongText, const std::string& leaveOut = "") {
+                                           bool withLongText, const std::string& leaveOut = "",
+                                           bool chs = false) {
     if (auto r = image.create(); !r) return r;
     if (auto r = image.installMasterBootRecord(resourceBytes("SDKBIN", 1)); !r) return r;
-    if (auto r = image.installBootRecord(resourceBytes("BIN", 214)); !r) return r;
+    std::vector<uint8_t> record = resourceBytes("BIN", 214);
+    if (chs) record = withoutExtensions(record);
+    if (auto r = image.installBootRecord(record); !r) return r;
     for (const SystemFile& f : kSystemFiles) {
         if (f.name == leaveOut) continue;
         if (auto r = image.addFile(f.name, resourceBytes("BIN", f.resource), true); !r) return r;
@@ -90,6 +93,10 @@ void checkDir(QemuMachine& pc) {
 // TYPE of the fragmented long text: the lines on the screen are its last ones, in order.
 void checkLongText(QemuMachine& pc) {
     clearScreen(pc);
+    run(pc, "dir *.txt", "file(s)");
+    EXPECT_NE(pc.screen().find("LONG     TXT"), std::string::npos) << pc.screen();
+    EXPECT_EQ(pc.screen().find("FILL"), std::string::npos) << pc.screen();
+    clearScreen(pc);
     run(pc, "type long.txt", "Line " + std::to_string(kLongLines) + " of");
     std::istringstream lines(pc.screen());
     std::string line;
@@ -113,7 +120,8 @@ struct StartupCase {
     const char* name;
     KeyLayout layout;
     BootDevice device;
-    bool longText;
+    bool longText;  // TYPE and DIR of a fragmented file of several clusters
+    bool chs;       // the boot record finds no disk extensions
 };
 
 void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.name; }
@@ -125,29 +133,34 @@ TEST_P(StartupDisk, BootsToThePromptAndRunsCommands) {
     const StartupCase& c = GetParam();
     TempFolder folder;
     KeyImage image(folder.path() / "key.img", c.layout);
-    ASSERT_TRUE(buildStartupKey(image, c.layout, c.longText));
+    ASSERT_TRUE(buildStartupKey(image, c.layout, c.longText, "", c.chs));
 
     auto pc = bootUntil(image, c.device, "C:\\>");
     ASSERT_TRUE(pc->running());
     EXPECT_NE(pc->screen().find(kBanner), std::string::npos) << pc->screen();
-    EXPECT_EQ(pc->memory(kDiskMethod, 1), std::vector<uint8_t>{0x0E})
-        << "the boot record should have chosen the disk extensions";
+    EXPECT_EQ(pc->memory(kDiskMethod, 1), std::vector<uint8_t>{uint8_t(c.chs ? 0x90 : 0x0E)})
+        << "how the boot record chose to read sectors";
 
     checkDir(*pc);
     clearScreen(*pc);
     run(*pc, "type readme.txt", "Second line.");
     EXPECT_NE(pc->screen().find("Hello from the start-up disk."), std::string::npos);
     if (c.longText) checkLongText(*pc);
+    run(*pc, "type nothere.txt", "File not found");
     run(*pc, "foo", "Bad command or file name");
     run(*pc, "ver", "DOS version 7.00");
+    run(*pc, "help", "HELP         shows this list");
 }
 
 const StartupCase kCases[] = {
-    {"Fat16Usb", key64MiB(), BootDevice::UsbStorage, false},
-    {"Fat16Ide", key64MiB(), BootDevice::IdeDisk, false},
-    {"Fat12EightMiBUsb", key8MiB(), BootDevice::UsbStorage, true},
-    {"SixHeads32SectorsAtSector32Usb", key32MiB6x32(), BootDevice::UsbStorage, false},
-    {"Fat16ThirtyTwoSectorClustersLbaPartitionUsb", key1GiB(), BootDevice::UsbStorage, true},
+    {"Fat16Usb", key64MiB(), BootDevice::UsbStorage, false, false},
+    {"Fat16Ide", key64MiB(), BootDevice::IdeDisk, false, false},
+    {"Fat12EightMiBUsb", key8MiB(), BootDevice::UsbStorage, true, false},
+    {"SixHeads32SectorsAtSector32Usb", key32MiB6x32(), BootDevice::UsbStorage, false, false},
+    {"SixHeads32SectorsByChsUsb", key32MiB6x32(), BootDevice::UsbStorage, false, true},
+    {"Fat12ByChsIde", key8MiB(), BootDevice::IdeDisk, true, true},
+    {"Fat16ThirtyTwoSectorClustersLbaPartitionUsb", key1GiB(), BootDevice::UsbStorage, true,
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, StartupDisk, ::testing::ValuesIn(kCases),
