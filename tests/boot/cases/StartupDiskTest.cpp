@@ -166,22 +166,32 @@ const StartupCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Keys, StartupDisk, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class StartupDiskMissing : public ::testing::TestWithParam<const char*> {};
+struct MissingCase {
+    const char* file;
+    const char* says;
+};
 
-TEST_P(StartupDiskMissing, SaysNonSystemDisk) {
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.file; }
+
+class StartupDiskMissing : public ::testing::TestWithParam<MissingCase> {};
+
+TEST_P(StartupDiskMissing, SaysWhatIsMissing) {
     ZD_SKIP_WITHOUT_QEMU();
     TempFolder folder;
     KeyImage image(folder.path() / "key.img", key64MiB());
-    ASSERT_TRUE(buildStartupKey(image, key64MiB(), false, GetParam()));
-    auto pc = bootUntil(image, BootDevice::UsbStorage, "Replace and press any key when ready");
-    EXPECT_NE(pc->screen().find("Non-System disk or disk error"), std::string::npos)
-        << pc->screen();
+    ASSERT_TRUE(buildStartupKey(image, key64MiB(), false, GetParam().file));
+    auto pc = bootUntil(image, BootDevice::UsbStorage, GetParam().says);
 }
 
-INSTANTIATE_TEST_SUITE_P(SystemFiles, StartupDiskMissing,
-                         ::testing::Values("QORBIO.COM", "QORDOS.COM"),
+const MissingCase kMissing[] = {
+    {"QORBIO.COM", "Non-System disk or disk error\nReplace and press any key when ready"},
+    {"QORDOS.COM", "Non-System disk or disk error\nReplace and press any key when ready"},
+    {"COMMAND.COM", "Bad or missing command interpreter"},
+};
+
+INSTANTIATE_TEST_SUITE_P(SystemFiles, StartupDiskMissing, ::testing::ValuesIn(kMissing),
                          [](const auto& info) {
-                             std::string name = info.param;
+                             const std::string name = info.param.file;
                              return name.substr(0, name.find('.'));
                          });
 
