@@ -14,9 +14,9 @@ const FirmwareVersion kCapacityByVendorCommand{2.5, 0};
 const FirmwareVersion kFeatureQuery{3.0, 0};
 const FirmwareVersion kDeviceStatusQuery{4.3, 0};
 
-constexpr uint32_t kDepositAreaInfoLength = 20;
-constexpr uint32_t kFeatureQueryLength = 16;
-constexpr uint32_t kDeviceStatusLength = 32;
+constexpr uint32_t kDepositReplyLength = 20;
+constexpr uint32_t kFeatureReplyLength = 16;
+constexpr uint32_t kStatusReplyLength = 32;
 
 }  // namespace
 
@@ -34,7 +34,7 @@ SdkResult GetCapacity(const DeviceHandle& device, uint64_t* bytes) {
         *bytes = uint64_t{kib} * 1024;
         return kResultSuccess;
     }
-    VendorCommand info(kDepositAreaInfoLength, kVendorDepositAreaInfo, kDirectionIn);
+    VendorCommand info(kDepositReplyLength, kVendorDepositAreaInfo, kDirectionIn);
     if (!Send(record, file, info)) return kResultDeviceError;
     *bytes = uint64_t{GetLe32(info.Data() + 4)} * 512;
     return kResultSuccess;
@@ -49,7 +49,7 @@ SdkResult GetDeviceFlags(const DeviceHandle& device, uint32_t* flags) {
     if (file.Open(kPathKindAny) == machine::kInvalidHandle) return kResultDeviceError;
     *flags = 0;
     if (record.Firmware() < kDeviceStatusQuery) return kResultSuccess;
-    VendorCommand status(kDeviceStatusLength, kVendorDeviceStatus, kDirectionIn);
+    VendorCommand status(kStatusReplyLength, kVendorDeviceStatus, kDirectionIn);
     if (!Send(record, file, status)) return kResultDeviceError;
     const uint32_t state = GetLe32(status.Data());
     const uint32_t bits = GetLe32(status.Data() + 4);
@@ -67,7 +67,7 @@ SdkResult GetFeatureFlag(const DeviceHandle& device, bool* flag) {
     DeviceFile file(&record);
     if (file.Open(kPathKindAny) == machine::kInvalidHandle) return kResultDeviceError;
     if (record.Firmware() < kFeatureQuery) return kResultNotSupported;
-    VendorCommand query(kFeatureQueryLength, kVendorFeatureQuery, kDirectionIn);
+    VendorCommand query(kFeatureReplyLength, kVendorFeatureQuery, kDirectionIn);
     if (!Send(record, file, query)) return kResultDeviceError;
     *flag = (GetLe32(query.Data() + 8) >> 1 & 1u) != 0;
     return kResultSuccess;
