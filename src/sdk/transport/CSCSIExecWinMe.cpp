@@ -92,10 +92,12 @@ bool CSCSIExecWinMe::execLocked(machine::Handle handle, const uint8_t* cdb, uint
                                 uint8_t* data, uint32_t dataLength, uint8_t direction) {
     const auto address = UnpackAspiHandle(handle);
     if (!address) return false;  // not an ASPI address: nothing to send it to
-    CSyncEvent done(true, false);
-    if (done.IsEmpty()) return false;
+    // The library's thread may still be inside Set when the wait here returns: it shares the
+    // event, so the event lives until both are done with it.
+    const auto done = std::make_shared<CSyncEvent>(true, false);
+    if (done->IsEmpty()) return false;
     auto& window = machine::addressWindow();
-    const auto event = window.mapEvent([&done] { done.Set(); });
+    const auto event = window.mapEvent([done] { done->Set(); });
     const auto buffer = window.map(data, dataLength);
 
     uint8_t srb[aspi::kSrbSize] = {};
@@ -114,11 +116,11 @@ bool CSCSIExecWinMe::execLocked(machine::Handle handle, const uint8_t* cdb, uint
     if (cdb != nullptr) std::memcpy(srb + aspi::kSrbCdb, cdb, cdbBytes);
 
     try {
-        done.Reset();
+        done->Reset();
         const uint32_t status = sendCommand_(srb);
         // The library finishes a pending command on its own thread and then sets the event;
         // only after that may the block be read.
-        if ((status & 0xFF) == aspi::kStatusPending) done.Wait(os::kInfinite);
+        if ((status & 0xFF) == aspi::kStatusPending) done->Wait(os::kInfinite);
         return srb[aspi::kSrbStatus] == aspi::kStatusCompleted;
     } catch (...) {
         RIDIDO_LOG(kLogDebug, "CSCSIExecWinMe::Exec - Exception - SCSI execution failed");
