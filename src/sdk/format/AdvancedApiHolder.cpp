@@ -29,7 +29,9 @@ uint32_t AdvancedApiHolder::Format(SdkRequest* request, FormatSink* sink, uint8_
         return kResultInvalidArgument;
     }
     const uint32_t platform = PlatformInfo::Instance().PlatformType();
-    if (dismountFirst != 0 && HasRawDiskAccess() && platform > kPlatformTypeWinMe) {
+    // The NT family takes volumes offline; NT 4 is left out, for it has no device path to open
+    // a volume by: its lock could only fail, and would be reported as a volume in use.
+    if (dismountFirst != 0 && HasRawDiskAccess() && platform >= kPlatformTypeWin2000Sp12) {
         // Released when this scope ends, on success as on failure: the dismount is what the
         // format needs, and the format opens the key afresh.
         VolumeLockSet volumes;

@@ -18,8 +18,8 @@ public:
 
     ApiFamily* Advanced() const { return advanced_; }
 
-    // Formats the key as request describes, on the caller's thread. With dismountFirst, on the
-    // NT family with raw disk access, every volume of the key is locked and dismounted first, so
+    // Formats the key as request describes, on the caller's thread. With dismountFirst, on
+    // Windows 2000 and XP with raw disk access, every volume of the key is locked and dismounted first, so
     // that no mounted file system keeps a view of the old layout.
     // Results: 0; 21 without the family (nothing is opened); 39 for a request that is not a
     // FormatRequest (before the key is touched; the sink hears it); 7 when a volume is in use;

@@ -172,19 +172,15 @@ TEST_F(SimKeyFormatTest, OtherRequestGives39BeforeTouchingTheKey) {
     EXPECT_EQ(sink.errors[0].first, 39u);
 }
 
-// No path to open: a record whose volume has gone, or NT 4, which has no device paths.
+// No path to open: a record whose volume has gone, or NT 4, which has no device paths (and so
+// no volume to lock either: that is not a volume in use).
 TEST_F(SimKeyFormatTest, KeyThatCannotBeOpenedGives3) {
     for (Family family : {Family::WinXP, Family::NT4}) {
         SCOPED_TRACE(machine::sim::familyInfo(family).name);
         startKey(family);
-        uint8_t dismountFirst = 1;
-        if (family == Family::WinXP) {
-            record.SetDriveMask(0);
-        } else {
-            dismountFirst = 0;  // NT 4 cannot open a volume to lock either: that gives 7
-        }
+        if (family == Family::WinXP) record.SetDriveMask(0);
         sdk::FormatRequest request;
-        EXPECT_EQ(format(request, dismountFirst), 3u);
+        EXPECT_EQ(format(request), 3u);
         EXPECT_TRUE(key->commandLog().empty());
         EXPECT_TRUE(sink.errors.empty());
         TearDown();
