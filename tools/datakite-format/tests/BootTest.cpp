@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "ToolTestSupport.h"
 #include "boot/harness/QemuMachine.h"
