@@ -7,9 +7,12 @@
 // added as further accessors here.
 #include <memory>
 
+#include "machine/DeviceOpenService.h"
 #include "machine/FileVersion.h"
+#include "machine/Libraries.h"
 #include "machine/Registry.h"
 #include "machine/ShellWindows.h"
+#include "machine/Storage.h"
 #include "machine/Version.h"
 
 namespace machine {
@@ -27,6 +30,17 @@ public:
     virtual FileVersions& fileVersions();
     // The shell's window collection; null when the machine has none (the default).
     virtual ShellWindows* shellWindows();
+
+    // Drives, volumes, device files and device I/O control (Storage.h). By default a machine
+    // without drives, on which every open fails.
+    virtual Storage& storage();
+    // Libraries loaded at run time (Libraries.h); by default none is there.
+    virtual Libraries& libraries();
+    // CoCreateInstance of the privileged device-open service; null when the class cannot be
+    // created (the default).
+    virtual std::shared_ptr<DeviceOpenService> createDeviceOpenService();
+    // CoInitialize on the calling thread: 0 when COM is ready for it.
+    virtual long initializeCom();
 };
 
 // The machine of this process, set once at start (and by each test). Before one is set, an empty

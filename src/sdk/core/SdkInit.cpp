@@ -7,6 +7,7 @@
 #include "sdk/discovery/PlatformInfo.h"
 #include "sdk/support/Log.h"
 #include "sdk/support/Singleton.h"
+#include "sdk/transport/ScsiExecutorChoice.h"
 
 namespace sdk {
 
@@ -39,8 +40,10 @@ void startLogging() {
 
 void createProcessObjects() {
     PlatformInfo::Instance();
+    // The platform's SCSI executor (part of the device-type factory).
+    ScsiExecutorChoice::Instance();
     // Further process-wide objects join here, in this order, as they are built:
-    // the device-type factory (executors, validators, poll implementation), ZAVADOV with its
+    // the rest of the device-type factory (validators, poll implementation), ZAVADOV with its
     // listener set, the poll thread object given its platform poll implementation (its thread
     // starts with the first listener), and CHIDHandleMgr. The ApiRegistry builder is stateless
     // (ApiRegistryBuilder) and needs no object.
