@@ -7,6 +7,7 @@
 #include "bootutility/ui/LanguageSelection.h"
 #include "bootutility/ui/UiText.h"
 #include "bootutility/ui/WindowMessages.h"
+#include "machine/Machine.h"
 #include "os/DebugOutput.h"
 #include "sdk/core/Facade.h"
 #include "skinlib/LangString.h"
@@ -89,9 +90,12 @@ std::string CFormatterDlg::CapacityOfCurrentKey() const {
     uint32_t length = sizeof drives;
     sdk::GetDriveLetters(CurrentKey(), drives, &length);
     const std::string root = std::string(1, drives[0]) + ":\\";
-    std::optional<uint64_t> bytes;
-    if (drives[0] != 0 && volumeSize_) bytes = volumeSize_(root);
-    return CapacityText(bytes);
+    // The volume's size as its file system sees it, not the key's raw size.
+    machine::DiskSpace space;
+    if (drives[0] == 0 || !machine::current().storage().getDiskFreeSpaceEx(root, space)) {
+        return CapacityText(std::nullopt);
+    }
+    return CapacityText(space.totalBytes);
 }
 
 void CFormatterDlg::OnCommand(int id) {

@@ -8,7 +8,6 @@
 #include <QProgressBar>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,9 +50,6 @@ public:
     static constexpr int kAboutCommand = 1066;
     static constexpr int kLabelLimit = 11;
 
-    // The total bytes of the volume at a root ("E:\"); nothing when the system cannot tell.
-    using VolumeSizeQuery = std::function<std::optional<uint64_t>(const std::string& root)>;
-
     explicit CFormatterDlg(QWidget* parent = nullptr);
     ~CFormatterDlg() override;
 
@@ -63,7 +59,6 @@ public:
 
     CMessagePresenter& Messages() { return messages_; }
     CAboutDlg& AboutBox() { return about_; }
-    void SetVolumeSizeQuery(VolumeSizeQuery query) { volumeSize_ = std::move(query); }
 
     // What the key callbacks do on the SDK's thread, once the acceptance checks have spoken:
     // count the key and post UM_KEY_CHANGED, or forget it and post UM_KEY_REMOVED.
@@ -149,7 +144,6 @@ private:
 
     CMessagePresenter messages_;
     CAboutDlg about_;
-    VolumeSizeQuery volumeSize_;
     std::string labelText_;
     std::string defaultLabel_;
     std::string allowedVendor_;

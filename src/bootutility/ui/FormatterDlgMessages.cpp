@@ -118,8 +118,10 @@ void CFormatterDlg::FillDisplay() {
     start_.SetDefaultButton(true);
     start_.setEnabled(true);
     start_.setFocus();
+    uint64_t bytes = 0;
+    const sdk::SdkResult capacity = sdk::GetCapacity(key, &bytes);
     UpdateTitle();
-    capacity_.SetText(CapacityOfCurrentKey());
+    if (capacity == 0) capacity_.SetText(CapacityOfCurrentKey());
     char version[8] = {};
     uint32_t length = sizeof version;
     if (sdk::GetFirmwareVersion(key, version, &length) == 0) {

@@ -10,41 +10,42 @@
 #include "bootutility/ui/FormatterDlg.h"
 #include "bootutility/ui/WindowMessages.h"
 #include "os/DebugOutput.h"
+#include "SimPc.h"
 #include "sdk/core/DeviceRecord.h"
 
 using namespace bootutility::ui;
+using uitest::KeySettings;
 
 namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
 
-// A key as the SDK records it once it is connected: on drive E, firmware 4.30.
-struct Key {
-    explicit Key(const char* firmware = "4.30", unsigned drive = 4) {
-        record.SetFirmware(sdk::FirmwareVersion::Parse(firmware));
-        record.SetDrive(drive);
-        record.SetStatus(sdk::kStatusConnected);
-    }
-    sdk::DeviceHandle handle() { return sdk::DeviceHandle(&record); }
-    sdk::DeviceRecord record;
-};
+// Keys of 256 MiB with firmware 4.30, as the simulated PC holds them.
+KeySettings datakite(const char* firmware = "4.30") {
+    KeySettings s;
+    s.sectorCount = uint32_t(256 * kMiB / 512);
+    s.firmware = firmware;
+    return s;
+}
 
 class FormatterDlgTest : public uitest::UiFixture {
 protected:
     void SetUp() override {
         UiFixture::SetUp();
+        pc = std::make_unique<uitest::SimPc>();
         dlg = std::make_unique<CFormatterDlg>();
         answerBoxes(dlg->Messages());
-        dlg->SetVolumeSizeQuery([](const std::string& root) -> std::optional<uint64_t> {
-            if (root == "E:\\") return 256 * kMiB - 8 * 1024;  // the volume, not the raw key
-            return std::nullopt;
-        });
         ASSERT_TRUE(dlg->OnInitDialog());
         dlg->show();
     }
     void TearDown() override {
         dlg.reset();
+        pc.reset();
         UiFixture::TearDown();
+    }
+    // A formatted key at E:.
+    std::unique_ptr<uitest::SimPcKey> key(const char* firmware = "4.30", char letter = 'E') {
+        return pc->attach(letter, datakite(firmware), true);
     }
     void post(uint32_t message, uint32_t wParam = 0) {
         PostWindowMessage(dlg.get(), message, wParam);
@@ -55,6 +56,7 @@ protected:
     bool ended() const { return !dlg->isVisible() && dlg->result() == QDialog::Accepted; }
     std::string title() const { return dlg->windowTitle().toStdString(); }
 
+    std::unique_ptr<uitest::SimPc> pc;
     std::unique_ptr<CFormatterDlg> dlg;
 };
 
@@ -89,11 +91,11 @@ TEST_F(FormatterDlgTest, StartsWithoutAKey) {
 }
 
 TEST_F(FormatterDlgTest, AKeyFillsTheWindowAndItsRemovalClearsIt) {
-    Key key;
-    dlg->CountKeyArrival(key.handle(), true);
+    auto k = key();
+    dlg->CountKeyArrival(k->handle(), true);
     deliver();
     EXPECT_EQ(title(), "Datakite Zuzu Doduzir E:\\");
-    EXPECT_EQ(dlg->CapacityEdit().text(), "255 MB");
+    EXPECT_EQ(dlg->CapacityEdit().text(), "255 MB") << "the volume, not the raw key";
     EXPECT_EQ(dlg->FileSystemCombo().currentText(), "FAT");
     EXPECT_EQ(dlg->FileSystemCombo().count(), 1);
     EXPECT_EQ(dlg->AllocationCombo().currentText(), "Default allocation size");
@@ -102,10 +104,10 @@ TEST_F(FormatterDlgTest, AKeyFillsTheWindowAndItsRemovalClearsIt) {
     EXPECT_TRUE(dlg->StartButton().isEnabled());
     EXPECT_TRUE(dlg->StartButton().IsDefaultButton());
     EXPECT_FALSE(dlg->CloseButton().IsDefaultButton());
-    EXPECT_EQ(dlg->AboutBox().GetKey(), key.handle());
+    EXPECT_EQ(dlg->AboutBox().GetKey(), k->handle());
 
     dlg->LabelEdit().SetText("MYKEY");
-    dlg->CountKeyRemoval(key.handle());
+    dlg->CountKeyRemoval(k->handle());
     deliver();
     EXPECT_EQ(title(), "Datakite Zuzu Doduzir ") << "the trailing blank stays";
     EXPECT_EQ(dlg->CapacityEdit().text(), "");
@@ -120,30 +122,41 @@ TEST_F(FormatterDlgTest, AKeyFillsTheWindowAndItsRemovalClearsIt) {
 }
 
 TEST_F(FormatterDlgTest, OnlyTheCurrentKeysRemovalCounts) {
-    Key key, other;
-    dlg->CountKeyArrival(key.handle(), true);
-    dlg->CountKeyRemoval(other.handle());
+    auto k = key();
+    sdk::DeviceRecord other;
+    dlg->CountKeyArrival(k->handle(), true);
+    dlg->CountKeyRemoval(sdk::DeviceHandle(&other));
     dlg->CountKeyRemoval(sdk::DeviceHandle());
     deliver();
     EXPECT_EQ(dlg->AcceptedKeys(), 1);
-    EXPECT_EQ(dlg->CurrentKey(), key.handle());
+    EXPECT_EQ(dlg->CurrentKey(), k->handle());
     EXPECT_TRUE(dlg->StartButton().isEnabled());
 }
 
-TEST_F(FormatterDlgTest, AVolumeOfUnknownSizeReadsUnknown) {
-    Key key("4.30", 6);  // drive G: the system cannot tell its size
-    dlg->CountKeyArrival(key.handle(), true);
+TEST_F(FormatterDlgTest, CapacityOfAnUnformattedKeyAndOfAKeyThatDoesNotAnswer) {
+    auto blank = pc->attach('G', datakite(), false);  // no file system: no size to tell
+    dlg->CountKeyArrival(blank->handle(), true);
     deliver();
     EXPECT_EQ(dlg->CapacityEdit().text(), "Unknown ");
     EXPECT_EQ(title(), "Datakite Zuzu Doduzir G:\\");
+    dlg->CountKeyRemoval(blank->handle());
+    deliver();
+
+    auto silent = key("4.30", 'H');
+    silent->key->failCommand(1);  // the capacity query fails: the field stays empty
+    dlg->CountKeyArrival(silent->handle(), true);
+    deliver();
+    EXPECT_EQ(dlg->CapacityEdit().text(), "");
+    EXPECT_EQ(title(), "Datakite Zuzu Doduzir H:\\");
+    EXPECT_TRUE(dlg->StartButton().isEnabled());
 }
 
 TEST_F(FormatterDlgTest, ASecondKeyIsRefusedOnceAndEndsTheProgram) {
-    Key first, second, third;
-    dlg->CountKeyArrival(first.handle(), true);
+    auto first = key(), second = key("4.30", 'F'), third = key("4.30", 'G');
+    dlg->CountKeyArrival(first->handle(), true);
     deliver();
     ASSERT_TRUE(shown.empty());
-    dlg->CountKeyArrival(second.handle(), true);
+    dlg->CountKeyArrival(second->handle(), true);
     deliver();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text,
@@ -152,15 +165,15 @@ TEST_F(FormatterDlgTest, ASecondKeyIsRefusedOnceAndEndsTheProgram) {
     EXPECT_EQ(shown[0].caption, "Error");
     EXPECT_EQ(shown[0].icon, MessageIcon::Error);
     EXPECT_TRUE(ended());
-    dlg->CountKeyArrival(third.handle(), true);
+    dlg->CountKeyArrival(third->handle(), true);
     deliver();
     EXPECT_EQ(shown.size(), 1u) << "shown at most once";
 }
 
 TEST_F(FormatterDlgTest, AnUnsupportedKeyIsReportedAndEndsTheProgram) {
     os::DebugOutputCapture trace;
-    Key refused("2.52");
-    dlg->CountKeyArrival(refused.handle(), false);
+    auto refused = key("2.52");
+    dlg->CountKeyArrival(refused->handle(), false);
     deliver();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "The connected device is not supported. Please plug-in an Qor Datakite");
@@ -187,9 +200,10 @@ TEST_F(FormatterDlgTest, FormatErrorsShowTheirTextAndSomeEndTheProgram) {
         {6, "", false},  // no such code: an empty text
     };
     for (const Case& c : cases) {
+        TearDown();  // a fresh window and PC for each code
         SetUp();
-        Key key;
-        dlg->CountKeyArrival(key.handle(), true);
+        auto k = key();
+        dlg->CountKeyArrival(k->handle(), true);
         deliver();
         post(UM_FORMAT_PROGRESS, 30);
         dlg->StartButton().setEnabled(false);
@@ -208,14 +222,13 @@ TEST_F(FormatterDlgTest, FormatErrorsShowTheirTextAndSomeEndTheProgram) {
         EXPECT_EQ(dlg->ProgressBar().value(), 0);
         EXPECT_FALSE(dlg->IsFormatRunning());
         EXPECT_EQ(title(), "Datakite Zuzu Doduzir E:\\") << "the key is still shown";
-        TearDown();
         shown.clear();
     }
 }
 
 TEST_F(FormatterDlgTest, ProgressThenSuccess) {
-    Key key;
-    dlg->CountKeyArrival(key.handle(), true);
+    auto k = key();
+    dlg->CountKeyArrival(k->handle(), true);
     deliver();
     post(UM_FORMAT_PROGRESS, 0x10000 | 42);  // only the low 16 bits are the percentage
     EXPECT_EQ(dlg->ProgressBar().value(), 42);
@@ -237,7 +250,7 @@ TEST_F(FormatterDlgTest, ProgressThenSuccess) {
     EXPECT_FALSE(ended());
 
     // Done after the key went away: Start stays off.
-    dlg->CountKeyRemoval(key.handle());
+    dlg->CountKeyRemoval(k->handle());
     deliver();
     post(UM_FORMAT_DONE);
     EXPECT_FALSE(dlg->StartButton().isEnabled());
@@ -271,11 +284,11 @@ TEST_F(FormatterDlgTest, MakeBootableTogglesAndStaysTwoState) {
 
 // The key callbacks run on the SDK's thread: the window learns of them through posted messages.
 TEST_F(FormatterDlgTest, KeyEventsFromAnotherThreadArriveInOrder) {
-    Key key;
+    auto k = key();
     std::thread sdkThread([&] {
-        dlg->CountKeyArrival(key.handle(), true);
-        dlg->CountKeyRemoval(key.handle());
-        dlg->CountKeyArrival(key.handle(), true);
+        dlg->CountKeyArrival(k->handle(), true);
+        dlg->CountKeyRemoval(k->handle());
+        dlg->CountKeyArrival(k->handle(), true);
     });
     sdkThread.join();
     deliver();
