@@ -1,0 +1,61 @@
+#include "machine/sim/fatfs/ShortName.h"
+
+#include <algorithm>
+
+#include "machine/sim/fatfs/Cp850.h"
+
+namespace machine::sim::fat {
+
+namespace {
+
+bool validCharacter(char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
+bool validPart(std::string_view part, size_t longest) {
+    return !part.empty() && part.size() <= longest &&
+           std::all_of(part.begin(), part.end(), validCharacter);
+}
+
+}  // namespace
+
+bool toDirName(std::string_view name, DirName& out) {
+    const size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    const std::string_view ext =
+        dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    if (!validPart(base, 8)) return false;
+    if (dot != std::string_view::npos && !validPart(ext, 3)) return false;
+    DirName raw;
+    raw.fill(' ');
+    auto upper = [](char c) { return static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 0x20 : c); };
+    std::transform(base.begin(), base.end(), raw.begin(), upper);
+    std::transform(ext.begin(), ext.end(), raw.begin() + 8, upper);
+    out = raw;
+    return true;
+}
+
+std::string fromDirName(const uint8_t* raw) {
+    std::string bytes(reinterpret_cast<const char*>(raw), 11);
+    if (raw[0] == 0x05) bytes[0] = static_cast<char>(0xE5);
+    auto trimmed = [](std::string s) { return s.erase(s.find_last_not_of(' ') + 1); };
+    std::string base = trimmed(bytes.substr(0, 8)), ext = trimmed(bytes.substr(8));
+    return cp850::toUtf8(ext.empty() ? base : base + "." + ext);
+}
+
+bool splitPath(std::string_view path, std::vector<std::string_view>& components) {
+    if (!path.empty() && (path[0] == '\\' || path[0] == '/')) path.remove_prefix(1);
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const size_t cut = path.find_first_of("\\/");
+        parts.push_back(path.substr(0, cut));
+        if (parts.back().empty()) return false;
+        if (cut == std::string_view::npos) break;
+        path.remove_prefix(cut + 1);
+    }
+    components = std::move(parts);
+    return true;
+}
+
+}  // namespace machine::sim::fat

@@ -1,0 +1,21 @@
+#pragma once
+// Volume labels as the volume keeps them: 11 bytes of code page 850, upper case, padded with
+// blanks. A label may hold blanks but no control character and none of " * + , . / : ; < = > ?
+// [ \ ] |. Trailing blanks are padding, so a label of blanks alone is no label.
+#include <string>
+#include <string_view>
+
+#include "machine/sim/fatfs/FatResult.h"
+#include "machine/sim/fatfs/ShortName.h"
+
+namespace machine::sim::fat {
+
+// The label's 11 bytes (0xE5 stays 0xE5 here; the directory entry stores it as 0x05). Results:
+// Ok; InvalidLabel for malformed UTF-8, a character outside code page 850 or one a label may
+// not hold; LabelTooLong beyond 11 bytes. `none` tells that the label is empty.
+FatResult encodeLabel(std::string_view utf8, DirName& out, bool& none);
+
+// The label of 11 stored bytes in UTF-8, without the padding.
+std::string decodeLabel(const uint8_t* raw);
+
+}  // namespace machine::sim::fat
