@@ -64,6 +64,19 @@ bool copySectors(const fs::path& from, uint64_t start, uint64_t count, const fs:
 
 }  // namespace
 
+const std::vector<ImageSpec>& standardLayouts() {
+    static const std::vector<ImageSpec> layouts = {
+        {4096, 32, 12, 1, 512, "Fat12OneSectorClusters"},
+        {131072, 63, 12, 64, 512, "Fat12LargeClusters"},
+        {2880, 0, 12, 2, 16, "Fat12WithoutPartitionTableAndTinyRoot"},
+        {16384, 63, 16, 1, 512, "Fat16OneSectorClusters"},
+        {65536, 63, 16, 4, 512, "Fat16AtSector63"},
+        {300000, 32, 16, 64, 1024, "Fat16LargeClustersAtSector32"},
+        {65536, 0, 16, 8, 224, "Fat16WithoutPartitionTable"},
+    };
+    return layouts;
+}
+
 std::string quoted(const std::string& text) {
     std::string out = "'";
     for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -178,6 +191,15 @@ Bytes FatImage::fileBytes(const std::string& name) const {
     if (out.exitCode != 0) return {};
     std::ifstream in(target, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string FatImage::attributeLetters(const std::string& name) const {
+    const std::string line = mtools("mattrib", "::" + name).text;
+    std::string letters;
+    for (const char c : line.substr(0, line.find("::/"))) {
+        if (c != ' ') letters += c;
+    }
+    return letters;
 }
 
 std::vector<std::string> FatImage::rootNames() const {

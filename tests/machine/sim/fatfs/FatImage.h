@@ -28,6 +28,10 @@ struct ImageSpec {
     uint32_t partitionSectors() const { return keySectors - start; }
 };
 
+// FAT12 and FAT16, clusters of 1 to 64 sectors, partitions at sectors 32 and 63 and none, small
+// and large root directories.
+const std::vector<ImageSpec>& standardLayouts();
+
 struct ToolOutput {
     int exitCode = -1;
     std::string text;  // standard output and standard error
@@ -63,6 +67,8 @@ public:
     ::testing::AssertionResult addFile(const std::string& name, const Bytes& data) const;
     // The file's bytes as mtools copies them out.
     Bytes fileBytes(const std::string& name) const;
+    // The attribute letters mattrib shows for a file ("H", "AH", "SHR").
+    std::string attributeLetters(const std::string& name) const;
     // The names in the root directory as mdir lists them, hidden ones too, in directory order.
     std::vector<std::string> rootNames() const;
 

@@ -17,15 +17,6 @@ using machine::sim::fat::OpenRequest;
 
 namespace {
 
-const ImageSpec kLayouts[] = {
-    {4096, 32, 12, 1, 512, "Fat12OneSectorClusters"},
-    {131072, 63, 12, 64, 512, "Fat12LargeClusters"},
-    {2880, 0, 12, 2, 16, "Fat12WithoutPartitionTableAndTinyRoot"},
-    {16384, 63, 16, 1, 512, "Fat16OneSectorClusters"},
-    {65536, 63, 16, 4, 512, "Fat16AtSector63"},
-    {300000, 32, 16, 64, 1024, "Fat16LargeClustersAtSector32"},
-    {65536, 0, 16, 8, 224, "Fat16WithoutPartitionTable"},
-};
 
 class MountLayouts : public ::testing::TestWithParam<ImageSpec> {
 protected:
@@ -59,7 +50,7 @@ TEST_P(MountLayouts, ReportsTheClustersFsckCounts) {
     EXPECT_EQ(used, 4u);
 }
 
-INSTANTIATE_TEST_SUITE_P(FatVolume, MountLayouts, ::testing::ValuesIn(kLayouts),
+INSTANTIATE_TEST_SUITE_P(FatVolume, MountLayouts, ::testing::ValuesIn(standardLayouts()),
                          [](const auto& info) { return info.param.name; });
 
 namespace {
