@@ -80,6 +80,12 @@ char32_t upperCodePoint(char32_t c) {
     return c;
 }
 
+// The lower-case letters among the code points of code page 850.
+bool isLowerCodePoint(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || c == 0xAA ||
+           c == 0xB5 || c == 0xBA || c == 0x131 || c == 0x192;
+}
+
 }  // namespace
 
 bool fromUtf8(std::string_view utf8, std::string& out) {
@@ -100,6 +106,8 @@ std::string toUtf8(std::string_view bytes) {
     for (const char b : bytes) appendUtf8(out, codePointOf(static_cast<uint8_t>(b)));
     return out;
 }
+
+bool isLower(uint8_t byte) { return isLowerCodePoint(codePointOf(byte)); }
 
 uint8_t toUpper(uint8_t byte) {
     const std::optional<uint8_t> upper = byteOf(upperCodePoint(codePointOf(byte)));

@@ -18,4 +18,7 @@ std::string toUtf8(std::string_view bytes);
 // bytes without one (ß, ÿ, µ, symbols) stay as they are.
 uint8_t toUpper(uint8_t byte);
 
+// A lower-case letter (a, é, ß, ª ...).
+bool isLower(uint8_t byte);
+
 }  // namespace machine::sim::fat::cp850

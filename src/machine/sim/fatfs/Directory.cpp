@@ -54,12 +54,9 @@ FatResult Directory::findFirst(const std::function<bool(const DirEntry&)>& wante
 }
 
 FatResult Directory::find(const DirName& name, SlotRef& slot, DirEntry& entry) const {
-    // A stored 0x05 stands for a first byte 0xE5.
-    DirName stored = name;
-    if (stored[0] == 0xE5) stored[0] = 0x05;
     return findFirst(
         [&](const DirEntry& e) {
-            return e.isFileOrFolder() && std::equal(stored.begin(), stored.end(), e.name());
+            return e.isFileOrFolder() && std::equal(name.begin(), name.end(), e.name());
         },
         slot, entry, FatResult::FileNotFound);
 }

@@ -51,7 +51,6 @@ FatResult FatVolume::createFile(const DirName& name, const OpenRequest& request,
     DirEntry& e = file.entry;
     e = DirEntry{};
     std::copy(name.begin(), name.end(), e.name());
-    if (e.name()[0] == 0xE5) e.name()[0] = 0x05;  // 0xE5 would mark the entry deleted
     e.setAttributes(static_cast<uint8_t>((request.attributes & kCreatable) | attr::kArchive));
     const DosStamp now = dosStampOf(os::wallTime());
     e.setCreated(now);

@@ -43,7 +43,6 @@ FatResult FatVolume::setLabel(std::string_view utf8) {
             entry.name()[0] = 0xE5;
         } else {
             std::copy(label.begin(), label.end(), entry.name());
-            if (entry.name()[0] == 0xE5) entry.name()[0] = 0x05;  // 0xE5 would mark it deleted
             entry.setModified(dosStampOf(os::wallTime()));
         }
         r = writeEntry(io_, slot, entry);

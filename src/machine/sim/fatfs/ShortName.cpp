@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "machine/sim/fatfs/Cp850.h"
-
 namespace machine::sim::fat {
 
 namespace {
@@ -34,14 +32,6 @@ bool toDirName(std::string_view name, DirName& out) {
     std::transform(ext.begin(), ext.end(), raw.begin() + 8, upper);
     out = raw;
     return true;
-}
-
-std::string fromDirName(const uint8_t* raw) {
-    std::string bytes(reinterpret_cast<const char*>(raw), 11);
-    if (raw[0] == 0x05) bytes[0] = static_cast<char>(0xE5);
-    auto trimmed = [](std::string s) { return s.erase(s.find_last_not_of(' ') + 1); };
-    std::string base = trimmed(bytes.substr(0, 8)), ext = trimmed(bytes.substr(8));
-    return cp850::toUtf8(ext.empty() ? base : base + "." + ext);
 }
 
 bool splitPath(std::string_view path, std::vector<std::string_view>& components) {

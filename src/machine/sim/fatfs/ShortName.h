@@ -16,9 +16,6 @@ using DirName = std::array<uint8_t, 11>;
 // False (out untouched) when name is not a valid 8.3 name.
 bool toDirName(std::string_view name, DirName& out);
 
-// The entry's name as "NAME.EXT" in UTF-8 (0x05 in the first byte stands for 0xE5).
-std::string fromDirName(const uint8_t* raw);
-
 // The components of a path below the volume's root: "\SUB\FILE.TXT", "SUB/FILE.TXT". Empty
 // components (a doubled or trailing separator) make the path invalid; false then.
 bool splitPath(std::string_view path, std::vector<std::string_view>& components);

@@ -8,8 +8,9 @@ namespace machine::sim::fat {
 
 namespace {
 
+// b is already upper-cased.
 bool allowedInLabel(uint8_t b) {
-    if (b < 0x20 || b == 0x7F) return false;
+    if (b < 0x20 || b == 0x7F || cp850::isLower(b)) return false;
     return std::string_view("\"*+,./:;<=>?[\\]|").find(static_cast<char>(b)) ==
            std::string_view::npos;
 }
@@ -20,13 +21,14 @@ FatResult encodeLabel(std::string_view utf8, DirName& out, bool& none) {
     std::string bytes;
     if (!cp850::fromUtf8(utf8, bytes)) return FatResult::InvalidLabel;
     bytes.erase(bytes.find_last_not_of(' ') + 1);
-    if (!std::all_of(bytes.begin(), bytes.end(),
-                     [](char c) { return allowedInLabel(static_cast<uint8_t>(c)); }))
+    for (char& c : bytes) c = static_cast<char>(cp850::toUpper(static_cast<uint8_t>(c)));
+    const auto allowed = [](char c) { return allowedInLabel(static_cast<uint8_t>(c)); };
+    if (!std::all_of(bytes.begin(), bytes.end(), allowed)) return FatResult::InvalidLabel;
+    if (!bytes.empty() && (bytes[0] == ' ' || static_cast<uint8_t>(bytes[0]) == 0xE5))
         return FatResult::InvalidLabel;
     if (bytes.size() > out.size()) return FatResult::LabelTooLong;
     out.fill(' ');
-    std::transform(bytes.begin(), bytes.end(), out.begin(),
-                   [](char c) { return cp850::toUpper(static_cast<uint8_t>(c)); });
+    std::copy(bytes.begin(), bytes.end(), out.begin());
     none = bytes.empty();
     return FatResult::Ok;
 }

@@ -211,7 +211,16 @@ std::vector<std::string> FatImage::rootNames() const {
     return names;
 }
 
+::testing::AssertionResult FatImage::fsckWithNonAsciiLabel() const {
+    return runFsck(nullptr, nullptr, true);
+}
+
 ::testing::AssertionResult FatImage::fsck(uint32_t* usedClusters, uint32_t* totalClusters) const {
+    return runFsck(usedClusters, totalClusters, false);
+}
+
+::testing::AssertionResult FatImage::runFsck(uint32_t* usedClusters, uint32_t* totalClusters,
+                                             bool nonAsciiLabel) const {
     fs::path volume = file_;
     if (spec_.start != 0) {
         volume = folder_ / "volume.img";
@@ -221,10 +230,19 @@ std::vector<std::string> FatImage::rootNames() const {
     const ToolOutput out = runTool(tool("fsck.fat") + " -n " + quoted(volume.string()));
     std::istringstream lines(out.text);
     int remarks = 0;
+    bool labelRemark = false;
     for (std::string line; std::getline(lines, line);) {
         unsigned files = 0, used = 0, total = 0;
         const size_t colon = line.rfind(": ");
         if (line.rfind("fsck.fat ", 0) == 0) continue;
+        if (nonAsciiLabel && line.find("Volume label '") == 0 &&
+            line.find("' stored in root directory is not valid.") != std::string::npos) {
+            labelRemark = true;
+            continue;
+        }
+        if (labelRemark && (line == "  Auto-removing label." || line.empty() ||
+                            line == "Leaving filesystem unchanged."))
+            continue;
         if (colon != std::string::npos &&
             std::sscanf(line.c_str() + colon + 2, "%u files, %u/%u clusters", &files, &used, &total) == 3) {
             if (usedClusters) *usedClusters = used;
@@ -233,7 +251,9 @@ std::vector<std::string> FatImage::rootNames() const {
         }
         ++remarks;
     }
-    if (out.exitCode != 0 || remarks != 0)
+    // fsck.fat -n exits with 1 when it would have changed something: here, removed the label.
+    const bool exitedWell = out.exitCode == 0 || (labelRemark && out.exitCode == 1);
+    if (!exitedWell || remarks != 0)
         return ::testing::AssertionFailure() << "fsck.fat -n (exit " << out.exitCode << "): " << out.text;
     return ::testing::AssertionSuccess();
 }

@@ -76,12 +76,19 @@ public:
     // banner and summary, and exits with 0. The summary's cluster counts come back.
     ::testing::AssertionResult fsck(uint32_t* usedClusters = nullptr,
                                     uint32_t* totalClusters = nullptr) const;
+    // The same, except for one fault of fsck.fat 4.2 itself: it reads label bytes as signed
+    // characters, so it calls every label with a byte of 0x80 or more invalid (later versions
+    // read them unsigned). That remark alone is let pass.
+    ::testing::AssertionResult fsckWithNonAsciiLabel() const;
 
     Bytes readAt(uint64_t offset, size_t size) const;
     void writeAt(uint64_t offset, const Bytes& bytes) const;
     uint64_t volumeOffset() const { return uint64_t{spec_.start} * 512; }
 
 private:
+    ::testing::AssertionResult runFsck(uint32_t* usedClusters, uint32_t* totalClusters,
+                                       bool nonAsciiLabel) const;
+
     std::filesystem::path folder_;
     std::filesystem::path file_;
     ImageSpec spec_;
