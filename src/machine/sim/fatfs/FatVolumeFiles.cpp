@@ -113,8 +113,9 @@ FatResult FatVolume::write(FileHandle handle, std::span<const uint8_t> in) {
     return afterChange(writeLocked(file, in));
 }
 
-// Data first, then the FAT, then the entry: until the entry is written, the new clusters belong
-// to no file, so a failure part-way loses no byte of the file as it was.
+// Data first, then the FAT, then the entry: a failure part-way leaves at most clusters beyond
+// the file's recorded size (which a disk checker frees), never an entry that claims clusters
+// the FAT does not give it.
 FatResult FatVolume::writeLocked(OpenFile& file, std::span<const uint8_t> in) {
     const uint64_t end = uint64_t{file.position} + in.size();
     if (end > kLargestFile) return FatResult::FileTooLarge;
@@ -123,6 +124,12 @@ FatResult FatVolume::writeLocked(OpenFile& file, std::span<const uint8_t> in) {
     if (const FatResult r = readEntry(io_, file.slot, e); r != FatResult::Ok) return r;
     if (const FatResult r = fatChainOf(e, chain); r != FatResult::Ok) return r;
     if (const FatResult r = grow(e, chain, end); r != FatResult::Ok) return r;
+    // A sharing open may have emptied the file under this one's position: the gap reads as
+    // zeros, not as whatever the clusters held before.
+    if (file.position > e.size()) {
+        const FatResult r = zeroFileData(io_, layout_, chain, e.size(), file.position - e.size());
+        if (r != FatResult::Ok) return r;
+    }
     if (const FatResult r = writeFileData(io_, layout_, chain, file.position, in);
         r != FatResult::Ok)
         return r;

@@ -70,4 +70,18 @@ FatResult writeFileData(const VolumeSectors& io, const FatLayout& layout,
     return FatResult::Ok;
 }
 
+FatResult zeroFileData(const VolumeSectors& io, const FatLayout& layout,
+                       const std::vector<uint32_t>& chain, uint32_t offset, uint32_t length) {
+    static const std::vector<uint8_t> zeros(64 * 1024, 0);
+    for (uint32_t done = 0; done < length;) {
+        const auto n = std::min<uint32_t>(length - done, static_cast<uint32_t>(zeros.size()));
+        const std::span<const uint8_t> piece(zeros.data(), n);
+        if (const FatResult r = writeFileData(io, layout, chain, offset + done, piece);
+            r != FatResult::Ok)
+            return r;
+        done += n;
+    }
+    return FatResult::Ok;
+}
+
 }  // namespace machine::sim::fat

@@ -19,4 +19,8 @@ FatResult writeFileData(const VolumeSectors& io, const FatLayout& layout,
                         const std::vector<uint32_t>& chain, uint32_t offset,
                         std::span<const uint8_t> in);
 
+// Writes length zero bytes at offset.
+FatResult zeroFileData(const VolumeSectors& io, const FatLayout& layout,
+                       const std::vector<uint32_t>& chain, uint32_t offset, uint32_t length);
+
 }  // namespace machine::sim::fat

@@ -12,7 +12,17 @@ using machine::sim::fat::FatLayout;
 
 namespace {
 
-enum class Break { LastToFirst, SelfLoop, PastLastCluster, Reserved, Free, Bad, EndsEarly, FirstOutOfRange, FirstIsOne };
+enum class Break {
+    LastToFirst,
+    SelfLoop,
+    PastLastCluster,
+    Reserved,
+    Free,
+    Bad,
+    EndsEarly,
+    FirstOutOfRange,
+    FirstIsOne
+};
 
 struct Case {
     const char* name;
@@ -36,9 +46,11 @@ protected:
     // Writes one FAT entry in both FATs.
     void setFat(uint32_t cluster, uint32_t value) {
         for (uint32_t copy = 0; copy < layout_.fatCount; ++copy) {
-            const uint64_t fat = (layout_.volumeStart + layout_.firstFatSector + copy * layout_.fatSectors) * 512;
+            const uint64_t fat =
+                (layout_.volumeStart + layout_.firstFatSector + copy * layout_.fatSectors) * 512;
             if (layout_.fatBits == 16) {
-                image_.writeAt(fat + cluster * 2, {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
+                image_.writeAt(fat + cluster * 2,
+                               {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
                 continue;
             }
             const uint64_t at = fat + cluster + cluster / 2;
@@ -50,7 +62,8 @@ protected:
         }
     }
     void setFirstCluster(uint32_t value) {
-        image_.writeAt(rootOffset() + 26, {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
+        image_.writeAt(rootOffset() + 26,
+                       {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
     }
     void breakChain(Break how) {
         const uint32_t top = layout_.fatBits == 16 ? 0xFFFF : 0xFFF;
@@ -85,7 +98,8 @@ TEST_P(CorruptChain, IsReportedAndLeftAsItIs) {
     readFile(*volume, "BROKEN.BIN", &r);
     EXPECT_EQ(r, FatResult::CorruptVolume);
     FileHandle file = 0;
-    ASSERT_EQ(volume->open("BROKEN.BIN", OpenRequest{Disposition::OpenExisting, false, true}, file), FatResult::Ok);
+    ASSERT_EQ(volume->open("BROKEN.BIN", OpenRequest{Disposition::OpenExisting, false, true}, file),
+              FatResult::Ok);
     EXPECT_EQ(volume->write(file, pattern(6 * 512, 3)), FatResult::CorruptVolume);
     EXPECT_EQ(volume->close(file), FatResult::Ok);
     EXPECT_EQ(writeFile(*volume, "BROKEN.BIN", pattern(10, 4)), FatResult::CorruptVolume);
@@ -102,10 +116,12 @@ TEST_P(CorruptChain, IsReportedAndLeftAsItIs) {
 INSTANTIATE_TEST_SUITE_P(
     FatVolume, CorruptChain,
     ::testing::Combine(::testing::Values(12, 16),
-                       ::testing::Values(Case{"LastToFirst", Break::LastToFirst}, Case{"SelfLoop", Break::SelfLoop},
+                       ::testing::Values(Case{"LastToFirst", Break::LastToFirst},
+                                         Case{"SelfLoop", Break::SelfLoop},
                                          Case{"PastLastCluster", Break::PastLastCluster},
-                                         Case{"Reserved", Break::Reserved}, Case{"Free", Break::Free},
-                                         Case{"Bad", Break::Bad}, Case{"EndsEarly", Break::EndsEarly},
+                                         Case{"Reserved", Break::Reserved},
+                                         Case{"Free", Break::Free}, Case{"Bad", Break::Bad},
+                                         Case{"EndsEarly", Break::EndsEarly},
                                          Case{"FirstOutOfRange", Break::FirstOutOfRange},
                                          Case{"FirstIsOne", Break::FirstIsOne})),
     [](const auto& info) {

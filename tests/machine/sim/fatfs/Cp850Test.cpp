@@ -1,6 +1,5 @@
 // Code page 850 against the host's iconv, the independent table.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <fstream>
@@ -14,7 +13,8 @@ namespace cp850 = machine::sim::fat::cp850;
 TEST(FatCp850, MatchesIconvAndRoundTrips) {
     std::string bytes;
     for (int b = 0x20; b <= 0xFF; ++b) bytes += static_cast<char>(b);
-    const auto file = std::filesystem::temp_directory_path() / ("zd-cp850-" + std::to_string(::getpid()));
+    const auto file =
+        std::filesystem::temp_directory_path() / ("zd-cp850-" + std::to_string(::getpid()));
     std::ofstream(file, std::ios::binary) << bytes;
     const ToolOutput iconv = runTool("iconv -f CP850 -t UTF-8 " + quoted(file.string()));
     std::filesystem::remove(file);

@@ -67,8 +67,9 @@ TEST(FatVolumeFailures, ConcurrentCallersGetWholeFiles) {
     std::vector<FatResult> results(kWriters, FatResult::Ok);
     for (int t = 0; t < kWriters; ++t) {
         threads.emplace_back([&, t] {
-            results[t] = writeFile(*volume, "T" + std::to_string(t) + ".BIN", pattern(60000 + t * 777, t),
-                                   {100 + static_cast<size_t>(t) * 37, 1500, 997});
+            results[t] =
+                writeFile(*volume, "T" + std::to_string(t) + ".BIN", pattern(60000 + t * 777, t),
+                          {100 + static_cast<size_t>(t) * 37, 1500, 997});
         });
     }
     std::atomic<bool> done{false};

@@ -1,13 +1,13 @@
 #include "FatImage.h"
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-
-#include <sys/wait.h>
 
 #include "os/Process.h"
 
@@ -96,7 +96,8 @@ ToolOutput runTool(const std::string& commandLine) {
 }
 
 bool haveTools() {
-    for (const char* name : {"sfdisk", "mkfs.fat", "fsck.fat", "mdir", "mcopy", "mattrib", "mlabel"}) {
+    for (const char* name :
+         {"sfdisk", "mkfs.fat", "fsck.fat", "mdir", "mcopy", "mattrib", "mlabel"}) {
         if (!toolExists(name)) return false;
     }
     return true;
@@ -131,9 +132,7 @@ FatImage::~FatImage() {
 ::testing::AssertionResult FatImage::create(const ImageSpec& spec, const std::string& mkfsExtra) {
     spec_ = spec;
     storage_.reset();
-    {
-        std::ofstream out(file_, std::ios::binary | std::ios::trunc);
-    }
+    { std::ofstream out(file_, std::ios::binary | std::ios::trunc); }
     fs::resize_file(file_, uint64_t{spec.keySectors} * 512);
     const std::string image = quoted(file_.string());
     if (spec.start != 0) {
@@ -174,7 +173,8 @@ ToolOutput FatImage::mtools(const std::string& command, const std::string& targe
     const fs::path source = folder_ / "add.bin";
     {
         std::ofstream out(source, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        out.write(reinterpret_cast<const char*>(data.data()),
+                  static_cast<std::streamsize>(data.size()));
     }
     const std::string image = file_.string() + "@@" + std::to_string(volumeOffset());
     return ran(runTool(kMtoolsEnv + std::string("mcopy -o -i ") + quoted(image) + " " +
@@ -244,7 +244,8 @@ std::vector<std::string> FatImage::rootNames() const {
                             line == "Leaving filesystem unchanged."))
             continue;
         if (colon != std::string::npos &&
-            std::sscanf(line.c_str() + colon + 2, "%u files, %u/%u clusters", &files, &used, &total) == 3) {
+            std::sscanf(line.c_str() + colon + 2, "%u files, %u/%u clusters", &files, &used,
+                        &total) == 3) {
             if (usedClusters) *usedClusters = used;
             if (totalClusters) *totalClusters = total;
             continue;
@@ -254,7 +255,8 @@ std::vector<std::string> FatImage::rootNames() const {
     // fsck.fat -n exits with 1 when it would have changed something: here, removed the label.
     const bool exitedWell = out.exitCode == 0 || (labelRemark && out.exitCode == 1);
     if (!exitedWell || remarks != 0)
-        return ::testing::AssertionFailure() << "fsck.fat -n (exit " << out.exitCode << "): " << out.text;
+        return ::testing::AssertionFailure()
+               << "fsck.fat -n (exit " << out.exitCode << "): " << out.text;
     return ::testing::AssertionSuccess();
 }
 
@@ -269,7 +271,8 @@ Bytes FatImage::readAt(uint64_t offset, size_t size) const {
 void FatImage::writeAt(uint64_t offset, const Bytes& bytes) const {
     std::fstream io(file_, std::ios::binary | std::ios::in | std::ios::out);
     io.seekp(static_cast<std::streamoff>(offset));
-    io.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    io.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace fattest

@@ -23,7 +23,7 @@ struct ImageSpec {
     int fatBits = 16;
     int sectorsPerCluster = 4;
     int rootEntries = 512;
-    std::string name;             // names the case in test output
+    std::string name;  // names the case in test output
 
     uint32_t partitionSectors() const { return keySectors - start; }
 };

@@ -19,7 +19,8 @@ protected:
         volume_ = image_.mount();
         ASSERT_TRUE(volume_->isMounted()) << volume_->mountProblem();
     }
-    FileHandle openFile(const std::string& name, OpenRequest request, FatResult expected = FatResult::Ok) {
+    FileHandle openFile(const std::string& name, OpenRequest request,
+                        FatResult expected = FatResult::Ok) {
         FileHandle file = 0;
         EXPECT_EQ(volume_->open(name, request, file), expected) << name;
         return file;
@@ -119,7 +120,8 @@ TEST_F(FatFileStatus, OpensShareOnlyWhatTheyAllow) {
     EXPECT_EQ(volume_->close(b), FatResult::InvalidHandle);
 
     openFile("READONLY.TXT", createForWriting(), FatResult::AccessDenied);
-    openFile("READONLY.TXT", OpenRequest{Disposition::OpenExisting, true, true}, FatResult::AccessDenied);
+    openFile("READONLY.TXT", OpenRequest{Disposition::OpenExisting, true, true},
+             FatResult::AccessDenied);
     volume_->close(openFile("READONLY.TXT", openForReading()));
     // Replacing a hidden file takes the hidden attribute, as the platform asks.
     openFile("HIDDEN.TXT", createForWriting(), FatResult::AccessDenied);
@@ -133,12 +135,30 @@ TEST_F(FatFileStatus, OpensShareOnlyWhatTheyAllow) {
     ASSERT_TRUE(image_.fsck());
 }
 
+// An open that shares writing may see the file emptied under its position by another open;
+// its next write leaves zeros in the gap, not the old contents of the clusters.
+TEST_F(FatFileStatus, AGapLeftByAnotherOpenReadsAsZeros) {
+    mount();
+    const OpenRequest shared{Disposition::CreateAlways, true, true, true, true};
+    const FileHandle first = openFile("SHARED.BIN", shared);
+    ASSERT_EQ(volume_->write(first, pattern(5000, 1)), FatResult::Ok);
+    volume_->close(openFile("SHARED.BIN", shared));  // empties it
+    ASSERT_EQ(volume_->write(first, pattern(10, 2)), FatResult::Ok);
+    ASSERT_EQ(volume_->close(first), FatResult::Ok);
+    Bytes expected(5000, 0);
+    const Bytes tail = pattern(10, 2);
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    EXPECT_EQ(image_.fileBytes("SHARED.BIN"), expected);
+    ASSERT_TRUE(image_.fsck());
+}
+
 // Writing at a position inside the file changes only those bytes, across sector edges.
 TEST_F(FatFileStatus, OverwritesInPlaceAndAppends) {
     mount();
     Bytes data = pattern(10000, 1);
     ASSERT_EQ(writeFile(*volume_, "DATA.BIN", data), FatResult::Ok);
-    const FileHandle file = openFile("DATA.BIN", OpenRequest{Disposition::OpenExisting, true, true});
+    const FileHandle file =
+        openFile("DATA.BIN", OpenRequest{Disposition::OpenExisting, true, true});
     const Bytes patch = pattern(700, 2);
     ASSERT_EQ(volume_->setPosition(file, 3000), FatResult::Ok);
     ASSERT_EQ(volume_->write(file, patch), FatResult::Ok);
@@ -169,7 +189,8 @@ TEST_F(FatFileStatus, ReadsAndRewritesFilesInFolders) {
     EXPECT_EQ(r, FatResult::InvalidName);
     openFile("SUB\\NEW.TXT", createForWriting(), FatResult::Unsupported);
 
-    const FileHandle file = openFile("SUB\\DEEPER\\DATA.BIN", OpenRequest{Disposition::OpenExisting, false, true});
+    const FileHandle file =
+        openFile("SUB\\DEEPER\\DATA.BIN", OpenRequest{Disposition::OpenExisting, false, true});
     ASSERT_EQ(volume_->write(file, pattern(20000, 2)), FatResult::Ok);
     ASSERT_EQ(volume_->close(file), FatResult::Ok);
     FileStatus folder;

@@ -53,13 +53,14 @@ TEST_P(FileLayouts, WritesFilesThatOtherToolsReadBack) {
     make(GetParam());
     const size_t cluster = clusterBytes();
     const size_t big = std::min<size_t>(freeBytes() / 2, 3 << 20);
-    const std::vector<size_t> sizes = {0, 1, 511, 512, 513, cluster - 1, cluster, cluster + 1,
-                                       3 * cluster + 7, big};
+    const std::vector<size_t> sizes = {
+        0, 1, 511, 512, 513, cluster - 1, cluster, cluster + 1, 3 * cluster + 7, big};
     std::vector<std::string> names;
     for (size_t i = 0; i < sizes.size(); ++i) {
         names.push_back("FILE" + std::to_string(i) + ".BIN");
         ASSERT_EQ(writeFile(*volume_, names[i], pattern(sizes[i], i), {1000, 511, 4096, 70000}),
-                  FatResult::Ok) << names[i];
+                  FatResult::Ok)
+            << names[i];
     }
     uint32_t used = 0, total = 0;
     ASSERT_TRUE(image_.fsck(&used, &total));
@@ -95,7 +96,8 @@ TEST_F(FatFiles, SystemFilesComeFirstHiddenThenTheLabel) {
     ASSERT_EQ(volume_->setLabel("Zuzu Key"), FatResult::Ok);
 
     ASSERT_TRUE(image_.fsck());
-    EXPECT_EQ(image_.rootNames(), (std::vector<std::string>{"QORBIO.COM", "QORDOS.COM", "COMMAND.COM"}));
+    EXPECT_EQ(image_.rootNames(),
+              (std::vector<std::string>{"QORBIO.COM", "QORDOS.COM", "COMMAND.COM"}));
     for (size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(image_.attributeLetters(files[i].first), "H") << files[i].first;
         EXPECT_EQ(image_.fileBytes(files[i].first), pattern(files[i].second, i)) << files[i].first;
@@ -160,10 +162,12 @@ TEST_F(FatFiles, AFullRootDirectoryRefusesNewEntries) {
     FatLayout layout;
     ASSERT_EQ(volume_->layout(layout), FatResult::Ok);
     ASSERT_EQ(layout.rootEntries, 16u);
-    for (int i = 0; i < 16; ++i) ASSERT_EQ(writeFile(*volume_, "F" + std::to_string(i), pattern(100, i)), FatResult::Ok);
+    for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(writeFile(*volume_, "F" + std::to_string(i), pattern(100, i)), FatResult::Ok);
     EXPECT_EQ(writeFile(*volume_, "ONEMORE", pattern(100, 99)), FatResult::DirectoryFull);
     EXPECT_EQ(volume_->setLabel("FULL"), FatResult::DirectoryFull);
-    EXPECT_EQ(writeFile(*volume_, "F3", pattern(200, 3)), FatResult::Ok);  // existing files still change
+    EXPECT_EQ(writeFile(*volume_, "F3", pattern(200, 3)),
+              FatResult::Ok);  // existing files still change
     ASSERT_TRUE(image_.fsck());
     EXPECT_EQ(image_.rootNames().size(), 16u);
     EXPECT_EQ(image_.fileBytes("F3"), pattern(200, 3));
@@ -171,9 +175,10 @@ TEST_F(FatFiles, AFullRootDirectoryRefusesNewEntries) {
 
 TEST_F(FatFiles, NamesMustBe83) {
     make(kFat16);
-    for (const char* name : {"", ".", "..", "A..B", "TOOLONGNM.TXT", "A.TOOL", "A B", "A*", "A?", "A:B",
-                             "A\"B", "A.", ".TXT", "A\\", "\\", "A+B", "A,B", "A;B", "A=B", "A[B]",
-                             "A<B", "A>B", "A|B", "\xC3\x84.TXT", "A\x01"}) {
+    for (const char* name :
+         {"",    ".",    "..",  "A..B", "TOOLONGNM.TXT", "A.TOOL",       "A B",  "A*",  "A?",
+          "A:B", "A\"B", "A.",  ".TXT", "A\\",           "\\",           "A+B",  "A,B", "A;B",
+          "A=B", "A[B]", "A<B", "A>B",  "A|B",           "\xC3\x84.TXT", "A\x01"}) {
         FileHandle file = 0;
         EXPECT_EQ(volume_->open(name, createForWriting(), file), FatResult::InvalidName) << name;
     }

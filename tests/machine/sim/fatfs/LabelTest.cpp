@@ -30,7 +30,8 @@ protected:
         ASSERT_EQ(volume_->layout(layout_), FatResult::Ok);
     }
     std::string entryName(int slot) const {
-        const Bytes b = image_.readAt((layout_.volumeStart + layout_.rootSector) * 512 + slot * 32, 11);
+        const Bytes b =
+            image_.readAt((layout_.volumeStart + layout_.rootSector) * 512 + slot * 32, 11);
         return std::string(b.begin(), b.end());
     }
     std::string bootLabel() const {
@@ -76,7 +77,8 @@ TEST_F(FatLabel, EveryCharacterALabelHoldsSatisfiesTheReferees) {
     make();
     std::string accepted;
     for (int b = 0x20; b <= 0xFF; ++b) {
-        const std::string one = machine::sim::fat::cp850::toUtf8(std::string(1, static_cast<char>(b)));
+        const std::string one =
+            machine::sim::fat::cp850::toUtf8(std::string(1, static_cast<char>(b)));
         if (volume_->setLabel("A" + one) == FatResult::Ok) accepted += one;
     }
     // What is left out: the 16 characters no label holds, DEL, a leading blank, and lower-case
@@ -89,14 +91,16 @@ TEST_F(FatLabel, EveryCharacterALabelHoldsSatisfiesTheReferees) {
         ++letters;
     }
     size_t count = 0;
-    for (size_t i = 0; i < accepted.size(); ++i) count += (static_cast<uint8_t>(accepted[i]) & 0xC0) != 0x80;
+    for (size_t i = 0; i < accepted.size(); ++i)
+        count += (static_cast<uint8_t>(accepted[i]) & 0xC0) != 0x80;
     EXPECT_EQ(count, 0xE0u - expectedRefusals.size() - letters);
     for (size_t start = 0; start < accepted.size();) {
         // Ten characters after a leading "A", cut at character boundaries.
         size_t end = start, chars = 0;
         while (end < accepted.size() && chars < 10) {
             ++end;
-            while (end < accepted.size() && (static_cast<uint8_t>(accepted[end]) & 0xC0) == 0x80) ++end;
+            while (end < accepted.size() && (static_cast<uint8_t>(accepted[end]) & 0xC0) == 0x80)
+                ++end;
             ++chars;
         }
         const std::string label = "A" + accepted.substr(start, end - start);
@@ -105,7 +109,8 @@ TEST_F(FatLabel, EveryCharacterALabelHoldsSatisfiesTheReferees) {
         ASSERT_EQ(volume_->label(back), FatResult::Ok);
         const std::string shown = mtoolsLabel();
         EXPECT_EQ(shown.substr(0, shown.find_last_not_of(" \n") + 1), " Volume label is " + back);
-        const bool ascii = std::all_of(label.begin(), label.end(), [](char c) { return (c & 0x80) == 0; });
+        const bool ascii =
+            std::all_of(label.begin(), label.end(), [](char c) { return (c & 0x80) == 0; });
         ASSERT_TRUE(ascii ? image_.fsck() : image_.fsckWithNonAsciiLabel()) << label;
         start = end;
     }
@@ -120,15 +125,16 @@ TEST_F(FatLabel, RefusesWhatALabelMayNotHoldAndKeepsTheOldOne) {
         {"€uro", FatResult::InvalidLabel},
         {"A\x01", FatResult::InvalidLabel},
         {"A\x7F", FatResult::InvalidLabel},
-        {"A\xC3", FatResult::InvalidLabel},      // cut UTF-8
-        {"A\xC0\x80", FatResult::InvalidLabel},  // overlong form
+        {"A\xC3", FatResult::InvalidLabel},          // cut UTF-8
+        {"A\xC0\x80", FatResult::InvalidLabel},      // overlong form
         {"A\xED\xA0\x80", FatResult::InvalidLabel},  // surrogate
-        {"Straße", FatResult::InvalidLabel},          // ß has no upper case
+        {"Straße", FatResult::InvalidLabel},         // ß has no upper case
         {" LEADING", FatResult::InvalidLabel},
-        {"õla", FatResult::InvalidLabel},             // 0xE5 first marks a deleted entry
+        {"õla", FatResult::InvalidLabel},  // 0xE5 first marks a deleted entry
         {"Õ", FatResult::InvalidLabel},
     };
-    for (const char c : std::string("\"*+,./:;<=>?[\\]|")) refused.push_back({std::string("A") + c, FatResult::InvalidLabel});
+    for (const char c : std::string("\"*+,./:;<=>?[\\]|"))
+        refused.push_back({std::string("A") + c, FatResult::InvalidLabel});
     for (const auto& [label, expected] : refused) {
         EXPECT_EQ(volume_->setLabel(label), expected) << label;
     }

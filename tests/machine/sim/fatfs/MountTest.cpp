@@ -17,7 +17,6 @@ using machine::sim::fat::OpenRequest;
 
 namespace {
 
-
 class MountLayouts : public ::testing::TestWithParam<ImageSpec> {
 protected:
     void SetUp() override {
@@ -72,7 +71,8 @@ TEST_P(DamagedVolume, IsRefusedWithoutReadingBeyondTheKey) {
     FatImage image;
     ASSERT_TRUE(image.create({65536, 63, 16, 4, 512, "base"}));
     const Damage& d = GetParam();
-    image.writeAt(d.offset >= 0x1000 ? d.offset - 0x1000 : image.volumeOffset() + d.offset, d.bytes);
+    image.writeAt(d.offset >= 0x1000 ? d.offset - 0x1000 : image.volumeOffset() + d.offset,
+                  d.bytes);
     const uint64_t keySectors = image.spec().keySectors;
     auto watched = std::make_shared<WatchedStorage>(image.storage());
     FatVolume volume(watched, keySectors);
@@ -86,22 +86,28 @@ TEST_P(DamagedVolume, IsRefusedWithoutReadingBeyondTheKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     FatVolume, DamagedVolume,
-    ::testing::Values(
-        Damage{"NoJump", 0x00, {0x00}, FatResult::NoFileSystem},
-        Damage{"Sectors1024Bytes", 0x0B, {0x00, 0x04}, FatResult::Unsupported},
-        Damage{"Sectors300Bytes", 0x0B, {0x2C, 0x01}, FatResult::NoFileSystem},
-        Damage{"ThreeSectorsPerCluster", 0x0D, {3}, FatResult::NoFileSystem},
-        Damage{"NoReservedSector", 0x0E, {0, 0}, FatResult::NoFileSystem},
-        Damage{"NoFat", 0x10, {0}, FatResult::NoFileSystem},
-        Damage{"BadMediaByte", 0x15, {0x12}, FatResult::NoFileSystem},
-        Damage{"Fat32", 0x16, {0, 0}, FatResult::Unsupported},
-        Damage{"FatTooShort", 0x16, {1, 0}, FatResult::NoFileSystem},
-        Damage{"NoTotalSectors", 0x13, {0, 0}, FatResult::NoFileSystem},
-        Damage{"VolumeBeyondPartition", 0x13, {0xFF, 0xFF}, FatResult::NoFileSystem},
-        Damage{"SystemAreasFillTheVolume", 0x0E, {0xFF, 0xFF}, FatResult::NoFileSystem},
-        Damage{"PartitionBeyondKey", 0x1000 + 0x1CA, {0xFF, 0xFF, 0x00, 0x00}, FatResult::NoFileSystem},
-        Damage{"PartitionStartBeyondKey", 0x1000 + 0x1C6, {0xFF, 0xFF, 0xFF, 0x00}, FatResult::NoFileSystem},
-        Damage{"NoPartitionEntry", 0x1000 + 0x1C2, {0x00}, FatResult::NoFileSystem}),
+    ::testing::Values(Damage{"NoJump", 0x00, {0x00}, FatResult::NoFileSystem},
+                      Damage{"Sectors1024Bytes", 0x0B, {0x00, 0x04}, FatResult::Unsupported},
+                      Damage{"Sectors300Bytes", 0x0B, {0x2C, 0x01}, FatResult::NoFileSystem},
+                      Damage{"ThreeSectorsPerCluster", 0x0D, {3}, FatResult::NoFileSystem},
+                      Damage{"NoReservedSector", 0x0E, {0, 0}, FatResult::NoFileSystem},
+                      Damage{"NoFat", 0x10, {0}, FatResult::NoFileSystem},
+                      Damage{"BadMediaByte", 0x15, {0x12}, FatResult::NoFileSystem},
+                      Damage{"Fat32", 0x16, {0, 0}, FatResult::Unsupported},
+                      Damage{"FatTooShort", 0x16, {1, 0}, FatResult::NoFileSystem},
+                      Damage{"NoTotalSectors", 0x13, {0, 0}, FatResult::NoFileSystem},
+                      Damage{"VolumeBeyondPartition", 0x13, {0xFF, 0xFF}, FatResult::NoFileSystem},
+                      Damage{
+                          "SystemAreasFillTheVolume", 0x0E, {0xFF, 0xFF}, FatResult::NoFileSystem},
+                      Damage{"PartitionBeyondKey",
+                             0x1000 + 0x1CA,
+                             {0xFF, 0xFF, 0x00, 0x00},
+                             FatResult::NoFileSystem},
+                      Damage{"PartitionStartBeyondKey",
+                             0x1000 + 0x1C6,
+                             {0xFF, 0xFF, 0xFF, 0x00},
+                             FatResult::NoFileSystem},
+                      Damage{"NoPartitionEntry", 0x1000 + 0x1C2, {0x00}, FatResult::NoFileSystem}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A key that reports fewer sectors than its partition table names.

@@ -26,7 +26,8 @@ inline OpenRequest openForReading() { return {Disposition::OpenExisting, true, f
 inline FatResult writeFile(FatVolume& volume, const std::string& name, const Bytes& data,
                            std::initializer_list<size_t> pieces = {SIZE_MAX}) {
     FileHandle file = 0;
-    if (const FatResult r = volume.open(name, createForWriting(), file); r != FatResult::Ok) return r;
+    if (const FatResult r = volume.open(name, createForWriting(), file); r != FatResult::Ok)
+        return r;
     FatResult result = FatResult::Ok;
     auto piece = pieces.begin();
     for (size_t done = 0; done < data.size() && result == FatResult::Ok;) {
