@@ -102,6 +102,8 @@ FatResult FatTable::flush(const VolumeSectors& io) {
     return FatResult::Ok;
 }
 
+void FatTable::markAllChanged() { dirty_.assign(dirty_.size(), true); }
+
 bool FatTable::hasChanges() const {
     return std::find(dirty_.begin(), dirty_.end(), true) != dirty_.end();
 }

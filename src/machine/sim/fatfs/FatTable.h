@@ -31,6 +31,8 @@ public:
     // Writes the changed sectors into every FAT.
     FatResult flush(const VolumeSectors& io);
     bool hasChanges() const;
+    // Every sector counts as changed, so that the next flush makes all copies equal again.
+    void markAllChanged();
 
 private:
     uint32_t get(uint32_t cluster) const;

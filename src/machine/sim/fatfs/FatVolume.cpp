@@ -154,14 +154,16 @@ FatResult FatVolume::handleState(FileHandle handle) const {
     return open_.count(handle) != 0 ? FatResult::Ok : FatResult::InvalidHandle;
 }
 
-// A failed change may have left FAT entries in memory that never reached the key: read the
-// FAT again so that memory and key agree. A volume whose FAT cannot be read is dismounted.
+// A failed change may have left FAT entries in memory that never reached the key, or reached
+// only the first FAT: read the first FAT again so that memory and key agree, and have the next
+// change write it whole into every copy. A volume whose FAT cannot be read is dismounted.
 FatResult FatVolume::afterChange(FatResult result) {
     if (result == FatResult::Ok || !fat_.hasChanges()) return result;
     if (fat_.load(io_, layout_) != FatResult::Ok) {
         problem_ = "the FAT could not be read again after a failed change";
         dismountLocked();
     }
+    fat_.markAllChanged();
     return result;
 }
 

@@ -26,7 +26,8 @@ FatResult FatVolume::open(std::string_view path, const OpenRequest& request, Fil
         r = file.inRoot ? createFile(name, request, file) : FatResult::Unsupported;
     } else if (r == FatResult::Ok) {
         const bool readOnly = (file.entry.attributes() & attr::kReadOnly) != 0;
-        if (file.entry.isDirectory() || (request.write && readOnly)) return FatResult::AccessDenied;
+        const bool changes = request.write || request.disposition == Disposition::CreateAlways;
+        if (file.entry.isDirectory() || (changes && readOnly)) return FatResult::AccessDenied;
         if (!sharingAllows(file.slot, request)) return FatResult::SharingViolation;
         if (request.disposition == Disposition::CreateAlways) r = truncateFile(request, file);
     }

@@ -41,6 +41,15 @@ TEST(FatVolumeFailures, AFailedStorageWriteLosesNothingThatWasThere) {
         EXPECT_EQ(writeFile(volume, "LATER.BIN", later), FatResult::Ok);
         EXPECT_EQ(image.fileBytes("OLD.BIN"), old) << "failing write " << failing;
         EXPECT_EQ(image.fileBytes("LATER.BIN"), later) << "failing write " << failing;
+        // What a failure may leave: clusters no file reaches, which a checker frees. Never
+        // FATs that differ or clusters that two files share.
+        int exitCode = 0;
+        for (const std::string& line : image.fsckRemarks(exitCode)) {
+            const bool freed = line.rfind("Reclaimed ", 0) == 0 ||
+                               line.find("cluster chain length is >") != std::string::npos ||
+                               line.rfind("  Truncating file to ", 0) == 0 || line == "/NEW.BIN";
+            EXPECT_TRUE(freed) << "failing write " << failing << ": " << line;
+        }
         if (r == FatResult::Ok) {
             EXPECT_EQ(image.fileBytes("NEW.BIN"), fresh);
         }
@@ -53,6 +62,32 @@ TEST(FatVolumeFailures, AFailedStorageWriteLosesNothingThatWasThere) {
         uint64_t ignored = 0;
         EXPECT_EQ(attempt(failing, ignored), FatResult::IoError) << "failing write " << failing;
     }
+}
+
+// A write that reaches the first FAT but not the second: the next change writes the FAT whole
+// into both copies, also the sectors it does not itself change.
+TEST(FatVolumeFailures, TheNextChangeMakesTheFatCopiesEqualAgain) {
+    if (!haveTools()) GTEST_SKIP() << "dosfstools, sfdisk or mtools missing";
+    const ImageSpec spec{16384, 63, 16, 1, 512, "Fat16"};
+    FatImage image;
+    ASSERT_TRUE(image.create(spec));
+    ASSERT_TRUE(image.addFile("OLD.BIN", pattern(3000, 1)));
+    auto watched = std::make_shared<WatchedStorage>(image.storage());
+    FatVolume volume(watched, spec.keySectors);
+    ASSERT_EQ(volume.mount(), FatResult::Ok);
+    machine::sim::fat::FatLayout layout;
+    ASSERT_EQ(volume.layout(layout), FatResult::Ok);
+    // 300 clusters: the FAT's first two sectors change; the second FAT's first write fails.
+    watched->failWriteAt(layout.volumeStart + layout.firstFatSector + layout.fatSectors);
+    EXPECT_EQ(writeFile(volume, "NEW.BIN", pattern(300 * 512, 2)), FatResult::IoError);
+    // This file's clusters lie in the FAT's second sector only.
+    ASSERT_EQ(writeFile(volume, "LATER.BIN", pattern(100, 3)), FatResult::Ok);
+    int exitCode = 0;
+    for (const std::string& line : image.fsckRemarks(exitCode)) {
+        EXPECT_EQ(line.rfind("Reclaimed ", 0), 0u) << line;  // lost clusters, nothing else
+    }
+    EXPECT_EQ(image.fileBytes("OLD.BIN"), pattern(3000, 1));
+    EXPECT_EQ(image.fileBytes("LATER.BIN"), pattern(100, 3));
 }
 
 // Threads writing their own files at once, while another asks for free space, status and label.

@@ -211,38 +211,25 @@ std::vector<std::string> FatImage::rootNames() const {
     return names;
 }
 
-::testing::AssertionResult FatImage::fsckWithNonAsciiLabel() const {
-    return runFsck(nullptr, nullptr, true);
-}
-
-::testing::AssertionResult FatImage::fsck(uint32_t* usedClusters, uint32_t* totalClusters) const {
-    return runFsck(usedClusters, totalClusters, false);
-}
-
-::testing::AssertionResult FatImage::runFsck(uint32_t* usedClusters, uint32_t* totalClusters,
-                                             bool nonAsciiLabel) const {
+std::vector<std::string> FatImage::fsckRemarks(int& exitCode, uint32_t* usedClusters,
+                                               uint32_t* totalClusters) const {
     fs::path volume = file_;
     if (spec_.start != 0) {
         volume = folder_ / "volume.img";
-        if (!copySectors(file_, spec_.start, spec_.partitionSectors(), volume))
-            return ::testing::AssertionFailure() << "cannot copy the volume";
+        if (!copySectors(file_, spec_.start, spec_.partitionSectors(), volume)) {
+            exitCode = -1;
+            return {"cannot copy the volume"};
+        }
     }
     const ToolOutput out = runTool(tool("fsck.fat") + " -n " + quoted(volume.string()));
+    exitCode = out.exitCode;
     std::istringstream lines(out.text);
-    int remarks = 0;
-    bool labelRemark = false;
+    std::vector<std::string> remarks;
     for (std::string line; std::getline(lines, line);) {
         unsigned files = 0, used = 0, total = 0;
         const size_t colon = line.rfind(": ");
-        if (line.rfind("fsck.fat ", 0) == 0) continue;
-        if (nonAsciiLabel && line.find("Volume label '") == 0 &&
-            line.find("' stored in root directory is not valid.") != std::string::npos) {
-            labelRemark = true;
-            continue;
-        }
-        if (labelRemark && (line == "  Auto-removing label." || line.empty() ||
-                            line == "Leaving filesystem unchanged."))
-            continue;
+        if (line.empty() || line.rfind("fsck.fat ", 0) == 0) continue;
+        if (line == "Leaving filesystem unchanged.") continue;
         if (colon != std::string::npos &&
             std::sscanf(line.c_str() + colon + 2, "%u files, %u/%u clusters", &files, &used,
                         &total) == 3) {
@@ -250,14 +237,34 @@ std::vector<std::string> FatImage::rootNames() const {
             if (totalClusters) *totalClusters = total;
             continue;
         }
-        ++remarks;
+        remarks.push_back(line);
+    }
+    return remarks;
+}
+
+::testing::AssertionResult FatImage::fsck(uint32_t* usedClusters, uint32_t* totalClusters) const {
+    int exitCode = 0;
+    const std::vector<std::string> remarks = fsckRemarks(exitCode, usedClusters, totalClusters);
+    if (exitCode == 0 && remarks.empty()) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "fsck.fat -n (exit " << exitCode << "):";
+    for (const std::string& line : remarks) failure << "\n" << line;
+    return failure;
+}
+
+::testing::AssertionResult FatImage::fsckWithNonAsciiLabel() const {
+    int exitCode = 0;
+    const std::vector<std::string> remarks = fsckRemarks(exitCode);
+    bool others = false;
+    for (const std::string& line : remarks) {
+        others |= line != "  Auto-removing label." &&
+                  !(line.rfind("Volume label '", 0) == 0 &&
+                    line.find("' stored in root directory is not valid.") != std::string::npos);
     }
     // fsck.fat -n exits with 1 when it would have changed something: here, removed the label.
-    const bool exitedWell = out.exitCode == 0 || (labelRemark && out.exitCode == 1);
-    if (!exitedWell || remarks != 0)
-        return ::testing::AssertionFailure()
-               << "fsck.fat -n (exit " << out.exitCode << "): " << out.text;
-    return ::testing::AssertionSuccess();
+    if ((exitCode == 0 || exitCode == 1) && !others) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "fsck.fat -n (exit " << exitCode << "):";
+    for (const std::string& line : remarks) failure << "\n" << line;
+    return failure;
 }
 
 Bytes FatImage::readAt(uint64_t offset, size_t size) const {

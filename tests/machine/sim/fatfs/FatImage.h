@@ -80,15 +80,15 @@ public:
     // characters, so it calls every label with a byte of 0x80 or more invalid (later versions
     // read them unsigned). That remark alone is let pass.
     ::testing::AssertionResult fsckWithNonAsciiLabel() const;
+    // What fsck.fat -n would mend, one line each (neither its banner nor its summary).
+    std::vector<std::string> fsckRemarks(int& exitCode, uint32_t* usedClusters = nullptr,
+                                         uint32_t* totalClusters = nullptr) const;
 
     Bytes readAt(uint64_t offset, size_t size) const;
     void writeAt(uint64_t offset, const Bytes& bytes) const;
     uint64_t volumeOffset() const { return uint64_t{spec_.start} * 512; }
 
 private:
-    ::testing::AssertionResult runFsck(uint32_t* usedClusters, uint32_t* totalClusters,
-                                       bool nonAsciiLabel) const;
-
     std::filesystem::path folder_;
     std::filesystem::path file_;
     ImageSpec spec_;

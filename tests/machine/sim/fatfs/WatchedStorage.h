@@ -1,6 +1,6 @@
 #pragma once
 // Key storage that watches its caller: it remembers the highest sector touched, and fails
-// reads or writes on demand (the Nth write from now on, or every write).
+// writes on demand (the Nth write from now on, or the next one at a sector).
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -25,6 +25,10 @@ public:
             failAfter_ = -1;
             return false;
         }
+        if (lba <= failAt_ && failAt_ < lba + in.size() / kSectorSize) {
+            failAt_ = kNever;
+            return false;
+        }
         return inner_->write(lba, in);
     }
     uint64_t allocatedBytes() const override { return inner_->allocatedBytes(); }
@@ -32,8 +36,10 @@ public:
     // One past the highest sector read or written so far.
     uint64_t reach() const { return reach_; }
     uint64_t writes() const { return writes_; }
-    // The write after `count` more writes fails (0: the next one).
+    // The write after `count` more writes fails (0: the next one; -1: none).
     void failWriteAfter(int count) { failAfter_ = count; }
+    // The next write that covers this sector fails.
+    void failWriteAt(uint64_t lba) { failAt_ = lba; }
 
 private:
     void note(uint64_t lba, size_t bytes) {
@@ -46,7 +52,9 @@ private:
     std::shared_ptr<machine::sim::KeyStorage> inner_;
     std::atomic<uint64_t> reach_{0};
     std::atomic<uint64_t> writes_{0};
+    static constexpr uint64_t kNever = ~uint64_t{0};
     std::atomic<int> failAfter_{-1};
+    std::atomic<uint64_t> failAt_{kNever};
 };
 
 }  // namespace fattest
