@@ -15,7 +15,7 @@ Directory Directory::root(const VolumeSectors& io, const FatLayout& layout) {
     std::vector<uint64_t> sectors(layout.rootSectors);
     for (uint32_t i = 0; i < layout.rootSectors; ++i)
         sectors[i] = layout.volumeStart + layout.rootSector + i;
-    return Directory(io, std::move(sectors));
+    return Directory(io, std::move(sectors), layout.rootEntries);
 }
 
 Directory Directory::folder(const VolumeSectors& io, const FatLayout& layout,
@@ -25,14 +25,16 @@ Directory Directory::folder(const VolumeSectors& io, const FatLayout& layout,
         for (uint32_t i = 0; i < layout.sectorsPerCluster; ++i)
             sectors.push_back(layout.clusterLba(c) + i);
     }
-    return Directory(io, std::move(sectors));
+    const auto entries = static_cast<uint32_t>(sectors.size() * kEntriesPerSector);
+    return Directory(io, std::move(sectors), entries);
 }
 
 FatResult Directory::forEach(const Visitor& visit) const {
     Sector sector;
+    uint32_t left = entries_;
     for (const uint64_t lba : sectors_) {
         if (!io_->read(lba, sector)) return FatResult::IoError;
-        for (uint32_t i = 0; i < kEntriesPerSector; ++i) {
+        for (uint32_t i = 0; i < kEntriesPerSector && left > 0; ++i, --left) {
             DirEntry entry;
             std::memcpy(entry.raw.data(), sector.data() + i * 32, 32);
             if (visit(SlotRef{lba, i}, entry) || entry.isEnd()) return FatResult::Ok;

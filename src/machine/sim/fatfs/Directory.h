@@ -31,14 +31,16 @@ public:
     FatResult findFree(SlotRef& slot) const;
 
 private:
-    Directory(const VolumeSectors& io, std::vector<uint64_t> sectors)
-        : io_(&io), sectors_(std::move(sectors)) {}
+    Directory(const VolumeSectors& io, std::vector<uint64_t> sectors, uint32_t entries)
+        : io_(&io), sectors_(std::move(sectors)), entries_(entries) {}
 
     FatResult findFirst(const std::function<bool(const DirEntry&)>& wanted, SlotRef& slot,
                         DirEntry& entry, FatResult absent) const;
 
     const VolumeSectors* io_;
     std::vector<uint64_t> sectors_;
+    // The root directory may end inside its last sector; the slots after it are no entries.
+    uint32_t entries_;
 };
 
 // One entry, read or written in place (the rest of its sector is kept).

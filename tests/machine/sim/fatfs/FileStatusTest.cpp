@@ -120,6 +120,8 @@ TEST_F(FatFileStatus, OpensShareOnlyWhatTheyAllow) {
     EXPECT_EQ(volume_->close(b), FatResult::InvalidHandle);
 
     openFile("READONLY.TXT", createForWriting(), FatResult::AccessDenied);
+    openFile("READONLY.TXT", OpenRequest{Disposition::CreateAlways, true, false},
+             FatResult::AccessDenied);
     openFile("READONLY.TXT", OpenRequest{Disposition::OpenExisting, true, true},
              FatResult::AccessDenied);
     volume_->close(openFile("READONLY.TXT", openForReading()));

@@ -157,20 +157,28 @@ TEST_F(FatFiles, AFullVolumeRefusesTheWriteAndStaysConsistent) {
     EXPECT_EQ(image_.fileBytes("MORE.BIN"), Bytes{});
 }
 
+// A root directory of 20 entries ends inside its second sector: the slots after its end are
+// not used (fsck.fat would find the clusters of a file there lost).
 TEST_F(FatFiles, AFullRootDirectoryRefusesNewEntries) {
-    make(kSmallFat12);
+    ASSERT_TRUE(image_.create({2880, 0, 12, 2, 32, "TwoRootSectors"}));
+    image_.writeAt(0x11, {20, 0});
+    volume_ = image_.mount();
     FatLayout layout;
     ASSERT_EQ(volume_->layout(layout), FatResult::Ok);
-    ASSERT_EQ(layout.rootEntries, 16u);
-    for (int i = 0; i < 16; ++i)
+    ASSERT_EQ(layout.rootEntries, 20u);
+    ASSERT_EQ(layout.rootSectors, 2u);
+    for (int i = 0; i < 20; ++i)
         ASSERT_EQ(writeFile(*volume_, "F" + std::to_string(i), pattern(100, i)), FatResult::Ok);
     EXPECT_EQ(writeFile(*volume_, "ONEMORE", pattern(100, 99)), FatResult::DirectoryFull);
     EXPECT_EQ(volume_->setLabel("FULL"), FatResult::DirectoryFull);
     EXPECT_EQ(writeFile(*volume_, "F3", pattern(200, 3)),
               FatResult::Ok);  // existing files still change
-    ASSERT_TRUE(image_.fsck());
-    EXPECT_EQ(image_.rootNames().size(), 16u);
-    EXPECT_EQ(image_.fileBytes("F3"), pattern(200, 3));
+    int exitCode = 0;
+    EXPECT_EQ(image_.fsckRemarks(exitCode),  // its only remark is about the volume as made
+              std::vector<std::string>{
+                  "Root directory (20 entries) doesn't span an integral number of sectors."});
+    // mtools takes such a root directory as one sector long, so the volume reads it back.
+    EXPECT_EQ(readFile(*volume_, "F3"), pattern(200, 3));
 }
 
 TEST_F(FatFiles, NamesMustBe83) {
