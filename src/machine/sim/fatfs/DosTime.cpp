@@ -11,8 +11,9 @@ DosStamp dosStampOf(std::time_t t) {
     if (year > 2107) return {(127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29, 100};
     DosStamp s;
     s.date = static_cast<uint16_t>((year - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-    s.time = static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-    s.tenMs = static_cast<uint8_t>(tm.tm_sec % 2 * 100);
+    const int second = tm.tm_sec < 59 ? tm.tm_sec : 59;  // a leap second has no field
+    s.time = static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | second / 2);
+    s.tenMs = static_cast<uint8_t>(second % 2 * 100);
     return s;
 }
 

@@ -99,12 +99,15 @@ public:
     FatResult setStatus(std::string_view path, const FileStatus& status);
     FatResult close(FileHandle file);
 
-    // The label in UTF-8, empty when the volume has none.
+    // The label in UTF-8 (from the root directory's label entry), empty when there is none.
     FatResult label(std::string& out) const;
-    // Replaces the label entry or creates it in the root directory's first free entry, and
-    // copies the label into the boot sector's label field when the boot sector has one; an
-    // empty label deletes the entry and the boot sector reads "NO NAME" again. The label is
-    // upper-cased and stored in code page 850 (see VolumeLabel.h for what is refused).
+    // Sets the label the way the platform's label call does on FAT: the label entry of the
+    // root directory is the label; an existing entry is rewritten in place, else the label
+    // takes the first free entry (after files already there), stamped with the current time.
+    // The boot sector's label field, where the boot sector has one, is kept equal (blank
+    // padded) so that readers of either place agree. An empty label (or blanks) deletes the
+    // entry and the boot sector says "NO NAME" again. The label is upper-cased and stored in
+    // code page 850; VolumeLabel.h says what is refused. A refused label changes nothing.
     FatResult setLabel(std::string_view utf8);
 
 private:
