@@ -28,8 +28,8 @@ bool toDirName(std::string_view name, DirName& out) {
     DirName raw;
     raw.fill(' ');
     auto upper = [](char c) { return static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 0x20 : c); };
-    std::transform(base.begin(), base.end(), raw.begin(), upper);
-    std::transform(ext.begin(), ext.end(), raw.begin() + 8, upper);
+    for (size_t i = 0; i < base.size() && i < 8; ++i) raw[i] = upper(base[i]);
+    for (size_t i = 0; i < ext.size() && i < 3; ++i) raw[8 + i] = upper(ext[i]);
     out = raw;
     return true;
 }
