@@ -2,6 +2,7 @@
 // key callbacks' side is driven directly, as the SDK's thread does), the format job's reports,
 // the refusals that end the program and a second copy's message.
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -273,6 +274,15 @@ TEST_F(FormatterDlgTest, CloseEndsTheRunUnlessItIsDisabled) {
     dlg->CloseButton().click();
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
+}
+
+TEST_F(FormatterDlgTest, ATwelfthLabelCharacterIsRefused) {
+    dlg->LabelEdit().setFocus();
+    for (char c : std::string("ABCDEFGHIJKL")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c - 'A'), Qt::ShiftModifier, QString(c));
+        QCoreApplication::sendEvent(&dlg->LabelEdit(), &press);
+    }
+    EXPECT_EQ(dlg->LabelEdit().text(), "ABCDEFGHIJK");
 }
 
 TEST_F(FormatterDlgTest, MakeBootableTogglesAndStaysTwoState) {
