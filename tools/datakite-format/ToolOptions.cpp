@@ -136,7 +136,8 @@ own format path on a simulated PC, as the application's plain format does.
 
   --image FILE            the key's image; created sparse when missing
   --size N                the key's size: bytes (N, NK, NM, NG) or sectors (Ns);
-                          default: the existing image's size
+                          default: the existing image's size (a longer image keeps its
+                          length; the key is its first N sectors)
   --geometry C/H/S        what the key reports in MODE SENSE; 0/0/0 reports zeros;
                           default: 16 heads, 63 sectors per track, cylinders from the size
   --firmware X.YY         the key's firmware version (default 4.30)

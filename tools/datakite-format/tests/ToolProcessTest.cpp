@@ -91,6 +91,13 @@ TEST(DatakiteFormatProcess, OptionsShapeTheLayout) {
         EXPECT_EQ(p.start, c.start);
         EXPECT_EQ(p.sectors, c.sectors);
         EXPECT_EQ(ReadSector(image, 0)[0x1BE], c.bootIndicator);
+        // Made sparse: only the records take blocks, not the key's size.
+        const auto blocks = zdtest::runHostTool({"stat", "-c", "%b*%B", image.string()});
+        ASSERT_EQ(blocks.exitCode, 0) << blocks.output;
+        const size_t star = blocks.output.find('*');
+        EXPECT_LT(std::stoull(blocks.output) * std::stoull(blocks.output.substr(star + 1)),
+                  uint64_t{4} << 20)
+            << blocks.output;
         const Sector boot = ReadSector(image, c.start);
         EXPECT_EQ(Le16(boot, 0x1A), c.heads);
         EXPECT_EQ(Le32(boot, 0x1C), c.start);
