@@ -7,7 +7,9 @@
 // added as further accessors here.
 #include <memory>
 
+#include "machine/DeviceNotifications.h"
 #include "machine/FileVersion.h"
+#include "machine/Hid.h"
 #include "machine/Registry.h"
 #include "machine/ShellWindows.h"
 #include "machine/Version.h"
@@ -27,6 +29,10 @@ public:
     virtual FileVersions& fileVersions();
     // The shell's window collection; null when the machine has none (the default).
     virtual ShellWindows* shellWindows();
+    // HID interfaces and device notifications (MachineDeviceServices.cpp): by default no HID
+    // interface exists and no notification ever arrives.
+    virtual Hid& hid();
+    virtual DeviceNotifications& deviceNotifications();
 };
 
 // The machine of this process, set once at start (and by each test). Before one is set, an empty
