@@ -4,7 +4,10 @@
 
 #include "os/Process.h"
 #include "sdk/core/Facade.h"
+#include "sdk/discovery/DevicePollThread.h"
+#include "sdk/discovery/HIDHandleMgr.h"
 #include "sdk/discovery/PlatformInfo.h"
+#include "sdk/discovery/ZAVADOV.h"
 #include "sdk/support/Log.h"
 #include "sdk/support/Singleton.h"
 
@@ -39,16 +42,21 @@ void startLogging() {
 
 void createProcessObjects() {
     PlatformInfo::Instance();
-    // Further process-wide objects join here, in this order, as they are built:
-    // the device-type factory (executors, validators, poll implementation), ZAVADOV with its
-    // listener set, the poll thread object given its platform poll implementation (its thread
-    // starts with the first listener), and CHIDHandleMgr. The ApiRegistry builder is stateless
+    // Further process-wide objects join here, in this order, as they are built: the
+    // device-type factory (executors, validators). The ApiRegistry builder is stateless
     // (ApiRegistryBuilder) and needs no object.
+    ZAVADOV::Instance();
+    // The poll thread gets its platform implementation now; it starts with the first listener.
+    CDevicePollThread::Instance().SetImplementation();
+    CHIDHandleMgr::Instance();
 }
 
 void stopProcessObjects() {
-    // Before anything is destroyed, as they are built: CHIDHandleMgr releases every per-key
-    // mutex; the poll thread stops, then its poll implementation (hidden window, notification).
+    // Before anything is destroyed: the per-key mutexes go, the poll thread stops (its
+    // implementation closes its window and drops its queue), the cached handles close.
+    if (CHIDHandleMgr* manager = CHIDHandleMgr::InstanceIfCreated()) manager->ReleaseMutexes();
+    if (CDevicePollThread* thread = CDevicePollThread::InstanceIfCreated()) thread->StopThread();
+    if (CHIDHandleMgr* manager = CHIDHandleMgr::InstanceIfCreated()) manager->CloseAll();
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// Whether a HID interface is a key's: its report descriptor must declare 5 input and 69 output
+// data indices and exactly three input values, of the vendor pages 0xFF00, 0xFE00 and 0xFD00 in
+// that order.
+#include <cstdint>
+
+#include "sdk/discovery/Verdict.h"
+
+namespace sdk {
+
+class CHidDeviceFile;
+class DeviceRecord;
+
+class CDeviceValidatorHID {
+public:
+    // kVerdictUndecided when the interface is not open.
+    static uint32_t Validate(CHidDeviceFile& device, DeviceRecord& record);
+};
+
+}  // namespace sdk
