@@ -35,8 +35,8 @@ constexpr uint8_t kStatusMalformed = 2;
 }  // namespace hidreport
 
 // The USB identity of the key maker's devices.
-constexpr uint16_t kKeyVendorId = 0x4B58;
-constexpr uint16_t kKeyProductId = 0x0101;
+constexpr uint16_t kKeyVendorId = 0x3A1D;
+constexpr uint16_t kKeyProductId = 0x0001;
 
 class SimHidKeyInterface : public SimHidDevice {
 public:
