@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Times a quick format of a 1 GiB key image by datakite-format against the usual Linux way of
+# making the same layout (sfdisk for the partition table, then mkfs.fat on the partition), as
+# whole processes on a fresh sparse image each run, and prints the ratio of the medians.
+#
+#   bench/format-vs-mkfs.sh [--runs N] [--size SIZE] [--tool PATH]
+#
+# SIZE is what both sides format (default 1G); the tool defaults to the build tree's.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+runs=7
+size=1G
+tool="$root/build/tools/datakite-format/datakite-format"
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs="$2"; shift 2 ;;
+    --size) size="$2"; shift 2 ;;
+    --tool) tool="$2"; shift 2 ;;
+    *) echo "unknown option: $1" >&2; exit 2 ;;
+  esac
+done
+
+for program in "$tool" sfdisk mkfs.fat; do
+  if ! command -v "$program" > /dev/null; then
+    echo "missing: $program (build the tool; install dosfstools and fdisk)" >&2
+    exit 1
+  fi
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+bytes="$(numfmt --from=iec "$size")"
+sectors=$((bytes / 512))
+start=63
+
+now_ns() { date +%s%N; }
+
+# One run of ours: the tool creates the sparse image itself.
+run_ours() {
+  rm -f "$work/ours.img"
+  "$tool" --image "$work/ours.img" --size "$size" --label BENCH > /dev/null 2>&1
+}
+
+# One run of theirs: a sparse image, one FAT16 partition at sector 63, a FAT16 file system in it.
+run_theirs() {
+  rm -f "$work/theirs.img"
+  truncate -s "$bytes" "$work/theirs.img"
+  printf 'start=%d, type=e, bootable\n' "$start" |
+    sfdisk --quiet --no-reread --no-tell-kernel "$work/theirs.img" > /dev/null
+  mkfs.fat -F 16 -n BENCH -h "$start" --offset "$start" \
+    "$work/theirs.img" $(((sectors - start) / 2)) > /dev/null
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); print (NR % 2) ? v[m] : (v[m] + v[m + 1]) / 2 }'; }
+
+time_runs() {
+  local name="$1" out="$work/$1.times"
+  : > "$out"
+  for _ in $(seq "$runs"); do
+    local t0 t1
+    t0="$(now_ns)"
+    "run_$name"
+    t1="$(now_ns)"
+    echo $(((t1 - t0) / 1000)) >> "$out"
+  done
+  median < "$out"
+}
+
+ours="$(time_runs ours)"
+theirs="$(time_runs theirs)"
+echo "image size:                 $size ($sectors sectors), $runs runs each"
+echo "datakite-format, median:    ${ours} us"
+echo "sfdisk + mkfs.fat, median:  ${theirs} us"
+awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "ratio (ours / theirs):      %.2f\n", a / b }'

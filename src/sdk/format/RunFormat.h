@@ -1,0 +1,23 @@
+#pragma once
+// One format on an open key: the request is checked, the FAT formatter writes the layout, a
+// written key is brought back to service, and the sink hears the outcome.
+#include <cstdint>
+#include <functional>
+
+#include "machine/Handle.h"
+
+namespace sdk {
+
+class FormatSink;
+class SdkRequest;
+class SectorAccess;
+
+// Makes a freshly written key ready for use again: 0, or 3 when it does not come back.
+using FinishKey = std::function<uint32_t(machine::Handle)>;
+
+// 39 unless request is a FormatRequest; otherwise the formatter's result, or the finisher's when
+// the writing succeeded. Every nonzero result reaches the sink's OnError, success its OnSuccess.
+uint32_t RunFormat(SectorAccess& sectors, machine::Handle handle, SdkRequest* request,
+                   FormatSink* sink, const FinishKey& finishKey);
+
+}  // namespace sdk
