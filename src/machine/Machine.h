@@ -9,6 +9,7 @@
 
 #include "machine/DeviceNotifications.h"
 #include "machine/FileVersion.h"
+#include "machine/Files.h"
 #include "machine/Hid.h"
 #include "machine/Registry.h"
 #include "machine/ShellWindows.h"
@@ -33,6 +34,8 @@ public:
     // interface exists and no notification ever arrives.
     virtual Hid& hid();
     virtual DeviceNotifications& deviceNotifications();
+    // Files on the drives (read only); by default there are none.
+    virtual Files& files();
 };
 
 // The machine of this process, set once at start (and by each test). Before one is set, an empty

@@ -1,4 +1,4 @@
-// What a machine without HID interfaces or device notifications answers.
+// What a machine without HID interfaces, device notifications or readable files answers.
 #include "machine/Machine.h"
 
 namespace machine {
@@ -47,6 +47,16 @@ public:
     }
 };
 
+class NoFiles : public Files {
+public:
+    Handle openFileForReading(const std::string&) override { return kInvalidHandle; }
+    bool readFile(Handle, uint8_t*, uint32_t, uint32_t* read) override {
+        if (read != nullptr) *read = 0;
+        return false;
+    }
+    bool closeFile(Handle) override { return false; }
+};
+
 }  // namespace
 
 Hid& Machine::hid() {
@@ -56,6 +66,11 @@ Hid& Machine::hid() {
 
 DeviceNotifications& Machine::deviceNotifications() {
     static NoNotifications none;
+    return none;
+}
+
+Files& Machine::files() {
+    static NoFiles none;
     return none;
 }
 
