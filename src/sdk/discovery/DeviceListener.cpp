@@ -1,6 +1,5 @@
 #include "sdk/discovery/DeviceListener.h"
 
-#include "sdk/discovery/DevicePollThread.h"
 #include "sdk/discovery/ZAVADOV.h"
 
 namespace sdk {
@@ -33,12 +32,8 @@ SdkResult RegisterDeviceListener(DeviceListener* listener) {
 
 void UnregisterDeviceListener(DeviceListener* listener) {
     if (listener == nullptr) return;
-    // Objects that were never made (or are already gone at SDK fini) hold no trace of it.
-    if (CDevicePollThread* thread = CDevicePollThread::InstanceIfCreated()) {
-        thread->RemoveListener(listener->Adapter());
-    } else if (ZAVADOV* registry = ZAVADOV::InstanceIfCreated()) {
-        registry->RemoveAdapter(listener->Adapter());
-    }
+    // A registry that was never made (or is gone after SDK fini) holds no trace of it.
+    if (ZAVADOV* registry = ZAVADOV::InstanceIfCreated()) registry->RemoveAdapter(listener->Adapter());
 }
 
 }  // namespace sdk

@@ -1,13 +1,10 @@
 #include "sdk/discovery/DevicePollThread.h"
 
-#include <algorithm>
-
 #include "os/Clock.h"
 #include "sdk/discovery/DevicePollWinHID.h"
 #include "sdk/discovery/PlatformInfo.h"
 #include "sdk/discovery/ZAVADOV.h"
 #include "sdk/support/Singleton.h"
-#include "sdk/support/SyncLock.h"
 
 namespace sdk {
 
@@ -66,19 +63,6 @@ void CDevicePollThread::StopThread() {
     Stop();
 }
 
-void CDevicePollThread::AddListener(CListenerAdapter& adapter) {
-    CSyncLock lock(pendingLock_);
-    pending_.push_back(&adapter);
-}
-
-void CDevicePollThread::RemoveListener(CListenerAdapter& adapter) {
-    // The waiting list's lock is held over the registry's as in a hand-over, so the adapter is
-    // either still waiting here or already in the registry's lists, never on its way between.
-    CSyncLock lock(pendingLock_);
-    std::erase(pending_, &adapter);
-    if (ZAVADOV* registry = ZAVADOV::InstanceIfCreated()) registry->RemoveAdapter(adapter);
-}
-
 CDevicePollImpl* CDevicePollThread::Implementation() {
     std::lock_guard lock(implMutex_);
     return impl_.get();
@@ -108,25 +92,12 @@ void CDevicePollThread::Step() {
     }
     impl->PumpMessages();
     impl->Process();
-    HandOverListeners();
+    ZAVADOV::Instance().HandOverListeners();
     os::sleepMs(kPollPeriodMs);
 }
 
 void CDevicePollThread::OnStop() {
     if (CDevicePollImpl* impl = Implementation()) impl->Stop();
-}
-
-void CDevicePollThread::HandOverListeners() {
-    CSyncLock lock(pendingLock_);
-    if (pending_.empty()) return;
-    ZAVADOV& registry = ZAVADOV::Instance();
-    // One at a time from the list itself: a replayed callback may unregister a waiting listener
-    // (or register one, which is then handed over in this pass too).
-    while (!pending_.empty()) {
-        CListenerAdapter* adapter = pending_.front();
-        pending_.erase(pending_.begin());
-        registry.HandOver(*adapter);
-    }
 }
 
 }  // namespace sdk

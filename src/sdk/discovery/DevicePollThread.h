@@ -1,19 +1,15 @@
 #pragma once
 // The SDK's poll thread: every 250 ms it lets the platform poll implementation take one system
-// message, processes the event queue and hands newly registered listeners to the registry. One
-// per process; it starts with the first listener and stops at SDK fini.
+// message, processes the event queue and has the registry hand newly registered listeners over.
+// One per process; it starts with the first listener and stops at SDK fini.
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 #include "sdk/discovery/DevicePollImpl.h"
-#include "sdk/support/SyncCriticalSection.h"
 #include "sdk/support/WorkerThread.h"
 
 namespace sdk {
-
-class CListenerAdapter;
 
 constexpr uint32_t kPollPeriodMs = 250;
 
@@ -38,12 +34,6 @@ public:
     void StartIfStopped();
     void StopThread();
 
-    // Listener registrations waiting for the next pass.
-    void AddListener(CListenerAdapter& adapter);
-    // Takes the adapter out of the waiting list and out of the registry, so that it is never
-    // called again, even by a hand-over already under way.
-    void RemoveListener(CListenerAdapter& adapter);
-
     // The implementation in place, null when none (for tests and the platform's handlers).
     CDevicePollImpl* Implementation();
 
@@ -57,14 +47,11 @@ protected:
 
 private:
     CDevicePollImpl* EnsureImplementation();
-    void HandOverListeners();
 
     std::mutex controlMutex_;  // start, stop and replacing the implementation
     std::mutex implMutex_;     // the pointer below
     ImplementationFactory factory_;
     std::unique_ptr<CDevicePollImpl> impl_;
-    CSyncCriticalSection pendingLock_;
-    std::vector<CListenerAdapter*> pending_;
 };
 
 }  // namespace sdk

@@ -23,9 +23,20 @@ ZAVADOV::ZAVADOV() = default;
 ZAVADOV::~ZAVADOV() = default;
 
 void ZAVADOV::RegisterListener(DeviceListener& listener) {
-    CDevicePollThread& thread = CDevicePollThread::Instance();
-    thread.StartIfStopped();
-    thread.AddListener(listener.Adapter());
+    CDevicePollThread::Instance().StartIfStopped();
+    CSyncLock lock(lock_);
+    waiting_.push_back(&listener.Adapter());
+}
+
+void ZAVADOV::HandOverListeners() {
+    CSyncLock lock(lock_);
+    // One at a time from the queue itself: a replayed callback may unregister a waiting
+    // listener (or register one, which is then handed over in this pass too).
+    while (!waiting_.empty()) {
+        CListenerAdapter* adapter = waiting_.front();
+        waiting_.erase(waiting_.begin());
+        HandOver(*adapter);
+    }
 }
 
 void ZAVADOV::HandOver(CListenerAdapter& adapter) {
@@ -52,6 +63,7 @@ void ZAVADOV::HandOver(CListenerAdapter& adapter) {
 void ZAVADOV::RemoveAdapter(CListenerAdapter& adapter) {
     CSyncLock lock(lock_);
     if (handingOver_ == &adapter) handOverCancelled_ = true;
+    std::erase(waiting_, &adapter);
     for (auto& [code, list] : listeners_) std::erase(list, &adapter);
 }
 

@@ -30,9 +30,11 @@ public:
 
     // Starts the poll thread if needed and queues the listener for hand-over on it.
     void RegisterListener(DeviceListener& listener);
-    // Poll thread: tells the listener of every connected key, then subscribes it to codes 0-2.
-    void HandOver(CListenerAdapter& adapter);
-    // Removes the adapter from every list; waits for a delivery in progress.
+    // Poll thread, each pass: every queued listener is told of every connected key, then
+    // subscribed to codes 0-2.
+    void HandOverListeners();
+    // Removes the adapter from the queue and from every list; waits for a delivery or a
+    // hand-over in progress, so that no callback reaches it afterwards.
     void RemoveAdapter(CListenerAdapter& adapter);
 
     // The verdict for an executed connection or disconnection event (kNotify... codes).
@@ -56,13 +58,16 @@ private:
     using RecordMap = std::map<std::string, std::unique_ptr<DeviceRecord>>;
 
     RecordMap::iterator FindConnected(const DeviceRecord& record);
+    void HandOver(CListenerAdapter& adapter);
 
-    // One lock for the maps and the listener lists: delivery holds it, so a listener that
-    // unregisters waits until no callback of it runs.
+    // One lock for the maps, the listener lists and the listeners waiting for their hand-over:
+    // delivery and hand-over hold it, so a listener that unregisters waits until no callback of
+    // it runs, and a callback that registers or unregisters listeners takes no other lock.
     mutable CSyncCriticalSection lock_;
     RecordMap connected_;
     RecordMap known_;
     std::map<uint32_t, std::vector<CListenerAdapter*>> listeners_;
+    std::vector<CListenerAdapter*> waiting_;
     // The adapter whose replay runs, and whether it unregistered meanwhile.
     CListenerAdapter* handingOver_ = nullptr;
     bool handOverCancelled_ = false;

@@ -82,7 +82,7 @@ bool CHidCommandChannel::Execute(const DeviceRecord& device, HidVendorCommand& c
     CHIDHandleMgr& manager = CHIDHandleMgr::Instance();
     // Without the key's mutex the exchange could interleave with another one: refuse it.
     const std::shared_ptr<CSyncMutex> mutex = manager.getMutexOf(device.Serial());
-    if (!mutex || mutex->Lock(kMutexWaitMs) != 0) return false;
+    if (!mutex || mutex->Lock() != 0) return false;
     bool ok = false;
     const std::shared_ptr<CHidDeviceFile> file = manager.GetHandle(device);
     if (file && file->Open() != machine::kInvalidHandle) ok = exchange(*file, command);

@@ -33,8 +33,6 @@ namespace hidcommand {
 constexpr uint32_t kPayloadSize = 62;
 constexpr uint32_t kHeaderSize = 23;
 constexpr uint32_t kReadRetries = 5;
-// A key's HID mutex held elsewhere longer than this fails the command instead of blocking it.
-constexpr uint32_t kMutexWaitMs = 30000;
 }  // namespace hidcommand
 
 class CHidCommandChannel {
