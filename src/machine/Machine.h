@@ -8,11 +8,14 @@
 #include <memory>
 
 #include "machine/DeviceNotifications.h"
+#include "machine/DeviceOpenService.h"
 #include "machine/FileVersion.h"
 #include "machine/Files.h"
 #include "machine/Hid.h"
+#include "machine/Libraries.h"
 #include "machine/Registry.h"
 #include "machine/ShellWindows.h"
+#include "machine/Storage.h"
 #include "machine/Version.h"
 
 namespace machine {
@@ -30,6 +33,17 @@ public:
     virtual FileVersions& fileVersions();
     // The shell's window collection; null when the machine has none (the default).
     virtual ShellWindows* shellWindows();
+
+    // Drives, volumes, device files and device I/O control (Storage.h). By default a machine
+    // without drives, on which every open fails.
+    virtual Storage& storage();
+    // Libraries loaded at run time (Libraries.h); by default none is there.
+    virtual Libraries& libraries();
+    // CoCreateInstance of the privileged device-open service; null when the class cannot be
+    // created (the default).
+    virtual std::shared_ptr<DeviceOpenService> createDeviceOpenService();
+    // CoInitialize on the calling thread: 0 when COM is ready for it.
+    virtual long initializeCom();
     // HID interfaces and device notifications (MachineDeviceServices.cpp): by default no HID
     // interface exists and no notification ever arrives.
     virtual Hid& hid();

@@ -10,6 +10,7 @@
 #include "machine/RegistryValue.h"
 #include "machine/Version.h"
 #include "machine/sim/Family.h"
+#include "machine/sim/storage/StorageDescription.h"
 
 namespace machine::sim {
 
@@ -40,6 +41,8 @@ struct MachineDescription {
     std::vector<RegistryEntry> registry;
     // HKEY_LOCAL_MACHINE refuses writes, as it does for a user without administrator rights.
     bool localMachineReadOnly = false;
+    // Rights, services, libraries and drivers of the storage side.
+    StorageDescription storage;
 };
 
 }  // namespace machine::sim

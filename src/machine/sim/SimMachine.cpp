@@ -2,12 +2,15 @@
 
 #include "machine/RegistryAccess.h"
 #include "machine/sim/FamilyRegistry.h"
+#include "machine/sim/storage/SimStorageStack.h"
 
 namespace machine::sim {
 
 SimMachine::SimMachine(MachineDescription description)
     : description_(std::move(description)), faults_(description_.versionFaults) {
     seedFamilyRegistry(registry_, familyInfo(description_.family));
+    storage_ = std::make_unique<SimStorageStack>(description_.family, registry_, description_.storage);
+    storage_->installFiles(files_);
     for (const auto& entry : description_.registry) {
         if (entry.value)
             writeRegistryValue(registry_, entry.root, entry.path, entry.name, *entry.value);

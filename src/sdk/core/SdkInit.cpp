@@ -10,6 +10,8 @@
 #include "sdk/discovery/ZAVADOV.h"
 #include "sdk/support/Log.h"
 #include "sdk/support/Singleton.h"
+#include "sdk/transport/HidVendorChannel.h"
+#include "sdk/transport/ScsiExecutorChoice.h"
 
 namespace sdk {
 
@@ -42,9 +44,12 @@ void startLogging() {
 
 void createProcessObjects() {
     PlatformInfo::Instance();
-    // Further process-wide objects join here, in this order, as they are built: the
-    // device-type factory (executors, validators). The ApiRegistry builder is stateless
-    // (ApiRegistryBuilder) and needs no object.
+    // The platform's SCSI executor (part of the device-type factory).
+    ScsiExecutorChoice::Instance();
+    // Vendor commands of HID-only mode travel over the key's HID interface.
+    RegisterHidCommandChannel(&CHidVendorChannel::Shared());
+    // The rest of the device-type factory (validators) is stateless (DeviceValidation), as is the
+    // ApiRegistry builder (ApiRegistryBuilder).
     ZAVADOV::Instance();
     // The poll thread gets its platform implementation now; it starts with the first listener.
     CDevicePollThread::Instance().SetImplementation();

@@ -2,9 +2,10 @@
 
 #include "os/Clock.h"
 #include "sdk/core/Facade.h"
+#include "sdk/discovery/DeviceEventConnectWinMe.h"
 #include "sdk/discovery/DeviceValidation.h"
-#include "sdk/discovery/PendingTransport.h"
 #include "sdk/discovery/PlatformInfo.h"
+#include "sdk/discovery/RawDiskAccess.h"
 #include "sdk/discovery/SeenKeys.h"
 #include "sdk/support/Log.h"
 
@@ -107,7 +108,7 @@ bool CDeviceEventConnectWin::TestReady() {
         return false;
     }
     bool known = true;
-    if (pending::HasRawDiskAccess() || record.DeviceType() != kDeviceTypeRemovable) {
+    if (HasRawDiskAccess() || record.DeviceType() != kDeviceTypeRemovable) {
         known = SeenKeys::IsKnown(record);
         if (!known && elapsed < limit && Count() < required) return false;
     }
@@ -126,6 +127,8 @@ std::unique_ptr<DeviceEvent> CDeviceEventConnectWin::Clone() const {
 }
 
 std::unique_ptr<DeviceEvent> MakeConnectionEvent() {
+    if (PlatformInfo::Instance().PlatformType() == kPlatformTypeWinMe)
+        return std::make_unique<CDeviceEventConnectWinMe>();
     return std::make_unique<CDeviceEventConnectWin>();
 }
 

@@ -1,10 +1,13 @@
 #include "sdk/discovery/DevicePollWinHID.h"
 
+#include <cstring>
+#include <vector>
+
 #include "machine/Hid.h"
 #include "machine/Machine.h"
+#include "machine/Storage.h"
 #include "sdk/discovery/DeviceEventConnectWin.h"
 #include "sdk/discovery/HIDHandleMgr.h"
-#include "sdk/discovery/PendingTransport.h"
 #include "sdk/discovery/PlatformInfo.h"
 #include "sdk/support/Log.h"
 
@@ -14,8 +17,21 @@ namespace {
 
 constexpr uint32_t kValidDrives = (1u << kDriveCount) - 1;
 
-std::string rootOf(unsigned drive) {
-    return {static_cast<char>('A' + drive), ':', '\\'};
+constexpr uint32_t kDriveStringsLength = 128;
+
+uint32_t driveTypeOf(unsigned drive) {
+    return machine::current().storage().getDriveType(machine::driveRoot(drive));
+}
+
+// The root texts of the present drives, as GetLogicalDriveStringsA gives them into 128 bytes.
+std::vector<std::string> driveRoots() {
+    char buffer[kDriveStringsLength] = {};
+    const uint32_t length =
+        machine::current().storage().getLogicalDriveStrings(kDriveStringsLength, buffer);
+    std::vector<std::string> roots;
+    if (length == 0 || length >= kDriveStringsLength) return roots;  // none, or more than fit
+    for (const char* p = buffer; *p != '\0'; p += std::strlen(p) + 1) roots.emplace_back(p);
+    return roots;
 }
 
 bool isHidClass(const std::string& guid) {
@@ -85,12 +101,12 @@ void CDevicePollWinHID::HandleMessage(const machine::DeviceMessage& m) {
 }
 
 void CDevicePollWinHID::ScanDrives() {
-    for (const std::string& root : pending::LogicalDriveRoots()) {
+    for (const std::string& root : driveRoots()) {
         if (root.empty()) continue;
         const char letter = static_cast<char>(root[0] & ~0x20);  // upper case
         if (letter < 'C' || letter > 'Z') continue;              // never A or B
-        const uint32_t type = pending::DriveTypeOf(root);
-        if (type == pending::kDriveRemovable || type == pending::kDriveCdRom)
+        const uint32_t type = machine::current().storage().getDriveType(root);
+        if (type == machine::kDriveRemovable || type == machine::kDriveCdRom)
             OnVolumeArrival(1u << (letter - 'A'));
     }
 }
@@ -115,9 +131,9 @@ void CDevicePollWinHID::OnVolumeArrival(uint32_t mask) {
         if ((mask & bit) == 0) continue;
         std::unique_ptr<DeviceEvent> event = MakeConnectionEvent();
         event->Record().SetDriveMask(bit);
-        const uint32_t type = pending::DriveTypeOf(rootOf(static_cast<unsigned>(drive)));
-        event->Record().SetDeviceType(type == pending::kDriveRemovable ? kDeviceTypeRemovable
-                                      : type == pending::kDriveCdRom   ? kDeviceTypeCdRom
+        const uint32_t type = driveTypeOf(static_cast<unsigned>(drive));
+        event->Record().SetDeviceType(type == machine::kDriveRemovable ? kDeviceTypeRemovable
+                                      : type == machine::kDriveCdRom   ? kDeviceTypeCdRom
                                                                        : kDeviceTypeOther);
         RIDIDO_LOG(kLogDebug, "CDevicePollWinHID::deviceArrivel - %d arrived", static_cast<int>(bit));
         RegisterEvent(*event);
@@ -129,8 +145,8 @@ void CDevicePollWinHID::OnVolumeRemoval(uint32_t mask) {
         const uint32_t bit = 1u << drive;
         if ((mask & bit) == 0) continue;
         // A drive that still answers its type is still there.
-        const uint32_t type = pending::DriveTypeOf(rootOf(static_cast<unsigned>(drive)));
-        if (type != pending::kDriveNoRootDir && type != 0) continue;
+        const uint32_t type = driveTypeOf(static_cast<unsigned>(drive));
+        if (type != machine::kDriveNoRootDir && type != machine::kDriveUnknown) continue;
         DeviceEvent event(kEventDisconnection);
         event.Record().SetDriveMask(bit);
         RIDIDO_LOG(kLogDebug, "CDevicePollWinHID::deviceRemoval - %d removed", static_cast<int>(bit));

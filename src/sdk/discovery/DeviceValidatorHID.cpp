@@ -13,7 +13,11 @@ constexpr uint16_t kValuePages[3] = {0xFF00, 0xFE00, 0xFD00};
 
 }  // namespace
 
-uint32_t CDeviceValidatorHID::Validate(CHidDeviceFile& device, DeviceRecord& /*record*/) {
+uint32_t CDeviceValidatorHID::Validate(const ValidationTarget& target, DeviceRecord& /*record*/) {
+    return target.hid != nullptr ? Check(*target.hid) : kVerdictUndecided;
+}
+
+uint32_t CDeviceValidatorHID::Check(CHidDeviceFile& device) {
     if (!device.IsOpen()) return kVerdictUndecided;
     HidCapabilitySummary caps;
     if (!CHIDHandleMgr::QueryCapabilities(device.Hid(), device.Handle(), caps))

@@ -4,17 +4,15 @@
 // that order.
 #include <cstdint>
 
-#include "sdk/discovery/Verdict.h"
+#include "sdk/discovery/DeviceValidator.h"
 
 namespace sdk {
 
-class CHidDeviceFile;
-class DeviceRecord;
-
-class CDeviceValidatorHID {
+class CDeviceValidatorHID : public CDeviceValidator {
 public:
+    uint32_t Validate(const ValidationTarget& target, DeviceRecord& record) override;
     // kVerdictUndecided when the interface is not open.
-    static uint32_t Validate(CHidDeviceFile& device, DeviceRecord& record);
+    static uint32_t Check(CHidDeviceFile& device);
 };
 
 }  // namespace sdk

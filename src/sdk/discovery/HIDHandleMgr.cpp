@@ -85,7 +85,7 @@ bool CHIDHandleMgr::ReadHidIdentity(DeviceRecord& record) {
     CHidDeviceFile file(record.Path(0));
     if (file.Open() == machine::kInvalidHandle) return false;
     if (!readStrings(file, record)) return false;
-    if (CDeviceValidatorHID::Validate(file, record) != kVerdictValid) return false;
+    if (CDeviceValidatorHID::Check(file) != kVerdictValid) return false;
     return readFirmwareVersion(record);
 }
 

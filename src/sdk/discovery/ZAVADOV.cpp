@@ -1,9 +1,12 @@
 #include "sdk/discovery/ZAVADOV.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "sdk/discovery/DevicePollThread.h"
 #include "sdk/discovery/HIDHandleMgr.h"
+#include "sdk/discovery/PlatformInfo.h"
+#include "sdk/discovery/RawDiskAccess.h"
 #include "sdk/support/Log.h"
 #include "sdk/support/Singleton.h"
 #include "sdk/support/SyncLock.h"
@@ -151,6 +154,7 @@ uint32_t ZAVADOV::DeviceDisconnected(const DeviceRecord* record) {
     const std::string serial = found != connected_.end() ? found->first : std::string();
     if (!serial.empty()) CHIDHandleMgr::Instance().CloseHandle(serial);
     if (found == connected_.end()) return kNotifyNothing;
+    if (KeepsKeyConnected(*found->second, *record)) return kNotifyChanged;
     std::unique_ptr<DeviceRecord> stored = std::move(found->second);
     connected_.erase(found);
     stored->SetStatus(kStatusNoDevice);
@@ -158,6 +162,18 @@ uint32_t ZAVADOV::DeviceDisconnected(const DeviceRecord* record) {
     stored->ResetPaths();
     known_[serial] = std::move(stored);
     return kNotifyDisconnected;
+}
+
+// Windows 2000 and XP in HID-only mode: one of several volumes of a key went away, the key
+// itself is still there.
+bool ZAVADOV::KeepsKeyConnected(const DeviceRecord& stored, const DeviceRecord& event) {
+    const uint32_t platform = PlatformInfo::Instance().PlatformType();
+    if (platform < kPlatformTypeWin2000Sp12 || platform > kPlatformTypeWinXP || HasRawDiskAccess())
+        return false;
+    const uint32_t storedMask = stored.DriveMask();
+    const uint32_t eventMask = event.DriveMask();
+    const uint32_t shifted = (eventMask << 1) & ((1u << kDriveCount) - 1);
+    return std::popcount(storedMask) > std::popcount(eventMask) && storedMask < shifted;
 }
 
 DeviceHandle ZAVADOV::MakeHandle(const DeviceRecord& record) {

@@ -58,6 +58,7 @@ private:
     using RecordMap = std::map<std::string, std::unique_ptr<DeviceRecord>>;
 
     RecordMap::iterator FindConnected(const DeviceRecord& record);
+    static bool KeepsKeyConnected(const DeviceRecord& stored, const DeviceRecord& event);
     void HandOver(CListenerAdapter& adapter);
 
     // One lock for the maps, the listener lists and the listeners waiting for their hand-over:

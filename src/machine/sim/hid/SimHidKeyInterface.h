@@ -23,6 +23,7 @@
 
 #include "machine/sim/hid/SimHidDevice.h"
 #include "machine/sim/key/SimKey.h"
+#include "machine/sim/storage/KeyAttachment.h"
 
 namespace machine::sim {
 
@@ -35,8 +36,8 @@ constexpr uint8_t kStatusMalformed = 2;
 }  // namespace hidreport
 
 // The USB identity of the key maker's devices.
-constexpr uint16_t kKeyVendorId = 0x3A1D;
-constexpr uint16_t kKeyProductId = 0x0001;
+constexpr uint16_t kKeyVendorId = kSimKeyUsbVendorId;
+constexpr uint16_t kKeyProductId = kSimKeyUsbProductId;
 
 class SimHidKeyInterface : public SimHidDevice {
 public:

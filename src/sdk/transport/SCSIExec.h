@@ -1,0 +1,18 @@
+#pragma once
+// A SCSI command executor of one Windows family: runs one command on an open handle of the key
+// (DeviceFile). False for any failure: the call refused, a nonzero SCSI or driver status, an
+// ASPI status other than completed. Never throws.
+#include <cstdint>
+
+#include "machine/Handle.h"
+
+namespace sdk {
+
+class SCSIExec {
+public:
+    virtual ~SCSIExec() = default;
+    virtual bool Exec(machine::Handle handle, const uint8_t* cdb, uint32_t cdbLength,
+                      uint8_t* data, uint32_t dataLength, uint8_t direction, uint8_t lun) = 0;
+};
+
+}  // namespace sdk

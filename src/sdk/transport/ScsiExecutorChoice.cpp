@@ -1,0 +1,39 @@
+#include "sdk/transport/ScsiExecutorChoice.h"
+
+#include "sdk/discovery/PlatformInfo.h"
+#include "sdk/support/Singleton.h"
+#include "sdk/transport/CSCSIExecNT.h"
+#include "sdk/transport/CSCSIExecWin98.h"
+#include "sdk/transport/CSCSIExecWinMe.h"
+
+namespace sdk {
+
+ScsiExecutorChoice& ScsiExecutorChoice::Instance() { return Singleton<ScsiExecutorChoice>::Instance(); }
+
+ScsiExecutorChoice::ScsiExecutorChoice() : ScsiExecutorChoice(PlatformInfo::Instance().PlatformType()) {}
+
+ScsiExecutorChoice::ScsiExecutorChoice(uint32_t platformType) {
+    switch (platformType) {
+        case kPlatformTypeWin98:
+        case kPlatformTypeWin98SE: {
+            auto win98 = std::make_unique<CSCSIExecWin98>();
+            win98_ = win98.get();
+            executor_ = std::move(win98);
+            break;
+        }
+        case kPlatformTypeWinMe: {
+            auto winMe = std::make_unique<CSCSIExecWinMe>();
+            winMe_ = winMe.get();
+            executor_ = std::move(winMe);
+            break;
+        }
+        case kPlatformTypeWin2000Sp12:
+        case kPlatformTypeWin2000:
+        case kPlatformTypeWinXP: executor_ = std::make_unique<CSCSIExecNT>(); break;
+        default: break;
+    }
+}
+
+ScsiExecutorChoice::~ScsiExecutorChoice() = default;
+
+}  // namespace sdk

@@ -1,0 +1,35 @@
+#pragma once
+// The process's SCSI executor, chosen once by PlatformType: Windows 98 and 98 SE the USB storage
+// driver's request, Windows Me ASPI, Windows 2000 and XP pass-through. Unrecognised systems and
+// NT 4 have none, and every command fails there.
+#include <cstdint>
+#include <memory>
+
+namespace sdk {
+
+class SCSIExec;
+class CSCSIExecWin98;
+class CSCSIExecWinMe;
+
+class ScsiExecutorChoice {
+public:
+    // The process-wide choice, made on first use from PlatformInfo; dropped at SDK fini.
+    static ScsiExecutorChoice& Instance();
+
+    ScsiExecutorChoice();
+    explicit ScsiExecutorChoice(uint32_t platformType);
+    ~ScsiExecutorChoice();
+
+    // Null when the platform has no executor.
+    SCSIExec* Executor() const { return executor_.get(); }
+    // The family executors with their own operations; null on other families.
+    CSCSIExecWin98* Win98() const { return win98_; }
+    CSCSIExecWinMe* WinMe() const { return winMe_; }
+
+private:
+    std::unique_ptr<SCSIExec> executor_;
+    CSCSIExecWin98* win98_ = nullptr;
+    CSCSIExecWinMe* winMe_ = nullptr;
+};
+
+}  // namespace sdk

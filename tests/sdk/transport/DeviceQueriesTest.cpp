@@ -1,0 +1,121 @@
+// The facade's queries that ask the key: capacity, device flags, feature flag.
+#include "TransportFixture.h"
+#include "sdk/core/Facade.h"
+
+namespace transporttest {
+namespace {
+
+class DeviceQueriesTest : public TransportTest {
+protected:
+    void startWith(const char* firmware, KeySettings settings = {}) {
+        settings.firmware = firmware;
+        start(Family::WinXP, std::make_shared<SimKey>(settings));
+        handle = sdk::DeviceHandle(&record);
+    }
+    sdk::DeviceHandle handle;
+};
+
+TEST_F(DeviceQueriesTest, CapacityBelow2_5ComesFromReadCapacity) {
+    KeySettings s;
+    s.reservedSectors = 5000;
+    startWith("2.01", s);
+    uint64_t bytes = 1;
+    ASSERT_EQ(sdk::GetCapacity(handle, &bytes), 0u);
+    EXPECT_EQ(bytes, 125000ull * 1024);
+    ASSERT_EQ(key->commandLog().size(), 1u);
+    EXPECT_EQ(key->commandLog()[0].opcode(), 0x25);
+}
+
+TEST_F(DeviceQueriesTest, CapacityFrom2_5IsTheDepositAreaTotal) {
+    KeySettings s;
+    s.reservedSectors = 5000;
+    s.sectorCount = 0x00900000;  // 4.5 GiB: the product needs 64 bits
+    startWith("2.50", s);
+    uint64_t bytes = 0;
+    ASSERT_EQ(sdk::GetCapacity(handle, &bytes), 0u);
+    EXPECT_EQ(bytes, (0x00900000ull + 5000) * 512);
+    EXPECT_EQ(key->commandLog()[0].cdb[1], 0x40);
+}
+
+TEST_F(DeviceQueriesTest, CapacityFailuresGive3AndZero) {
+    startWith("2.01");
+    uint64_t bytes = 77;
+    key->failCommand(1);
+    EXPECT_EQ(sdk::GetCapacity(handle, &bytes), 3u);
+    EXPECT_EQ(bytes, 0u);
+    sdk::DeviceRecord elsewhere = record;
+    elsewhere.SetDriveMask(1u << 9);
+    EXPECT_EQ(sdk::GetCapacity(sdk::DeviceHandle(&elsewhere), &bytes), 3u);
+    EXPECT_EQ(sdk::GetCapacity(handle, nullptr), 39u);
+    EXPECT_EQ(sdk::GetCapacity(sdk::DeviceHandle(), &bytes), 9u);
+}
+
+TEST_F(DeviceQueriesTest, DeviceFlagsOnA4_2KeyAre0WithoutACommand) {
+    startWith("4.20");
+    uint32_t flags = 99;
+    EXPECT_EQ(sdk::GetDeviceFlags(handle, &flags), 0u);
+    EXPECT_EQ(flags, 0u);
+    EXPECT_EQ(key->commandCount(), 0u);
+}
+
+TEST_F(DeviceQueriesTest, DeviceFlagsFrom4_3ComeFromTheStatusReply) {
+    struct Case {
+        uint32_t state, bits, flags;
+    };
+    const Case cases[] = {
+        {0, 0, 0},          {1, 0, 3},          {2, 0, 2},          {3, 0, 0},
+        {0, 0x00010000, 4}, {0, 0x00000100, 8}, {1, 0x00FFFF00, 15}, {0, 0xFF0000FF, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << std::hex << c.bits);
+        KeySettings s;
+        s.deviceStatus = {c.state, c.bits};
+        startWith("4.30", s);
+        uint32_t flags = 99;
+        EXPECT_EQ(sdk::GetDeviceFlags(handle, &flags), 0u);
+        EXPECT_EQ(flags, c.flags);
+        EXPECT_EQ(key->commandLog().at(0).cdb[1], 0x60);
+        EXPECT_EQ(key->commandLog().at(0).cdb[2], 0x03);
+        TearDown();
+    }
+}
+
+TEST_F(DeviceQueriesTest, DeviceFlagsAnswerTheStatusOrAFailure) {
+    startWith("4.30");
+    uint32_t flags = 99;
+    record.SetStatus(12);
+    EXPECT_EQ(sdk::GetDeviceFlags(handle, &flags), 12u);
+    EXPECT_EQ(flags, 99u);
+    record.SetStatus(sdk::kStatusConnected);
+    key->failCommand(1);
+    EXPECT_EQ(sdk::GetDeviceFlags(handle, &flags), 3u);
+    EXPECT_EQ(sdk::GetDeviceFlags(handle, nullptr), 39u);
+    EXPECT_EQ(sdk::GetDeviceFlags(sdk::DeviceHandle(), &flags), 9u);
+}
+
+TEST_F(DeviceQueriesTest, FeatureFlagIsBitOneOfTheFeatureWord) {
+    KeySettings s;
+    s.writeProtected = true;
+    startWith("3.00", s);
+    bool flag = false;
+    ASSERT_EQ(sdk::GetFeatureFlag(handle, &flag), 0u);
+    EXPECT_TRUE(flag);
+    key->setWriteProtected(false);
+    ASSERT_EQ(sdk::GetFeatureFlag(handle, &flag), 0u);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(key->commandLog().at(0).cdb[1], 0x4A);
+    key->failCommand(1);
+    EXPECT_EQ(sdk::GetFeatureFlag(handle, &flag), 3u);
+}
+
+TEST_F(DeviceQueriesTest, FeatureFlagBelow3_0IsNotSupported) {
+    startWith("2.99");
+    bool flag = true;
+    EXPECT_EQ(sdk::GetFeatureFlag(handle, &flag), 21u);
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(key->commandCount(), 0u);
+    EXPECT_EQ(sdk::GetFeatureFlag(sdk::DeviceHandle(), &flag), 9u);
+}
+
+}  // namespace
+}  // namespace transporttest
