@@ -42,6 +42,36 @@ protected:
         return r;
     }
 
+    // A key plugged as its volumes only (no interface, nothing announced to a window yet).
+    machine::sim::PluggedDevice plugVolume(std::shared_ptr<machine::sim::SimKey> key, char letter = 'E',
+                                           std::optional<char> cdLetter = std::nullopt) {
+        machine::sim::KeyPlug plug;
+        plug.letter = letter;
+        plug.cdLetter = cdLetter;
+        plug.hidInterface = false;
+        return board->plugKey(std::move(key), plug);
+    }
+
+    static std::shared_ptr<machine::sim::SimKey> keyWith(machine::sim::KeySettings settings) {
+        return std::make_shared<machine::sim::SimKey>(std::move(settings));
+    }
+
+    // The record a volume arrival makes: one drive, the drive's type.
+    static DeviceRecord volumeRecord(char letter, uint32_t type = kDeviceTypeRemovable) {
+        DeviceRecord r;
+        r.SetDriveMask(1u << (letter - 'A'));
+        r.SetDeviceType(type);
+        return r;
+    }
+
+    // A PC where this process may not open volumes and has no device-open service.
+    static machine::sim::MachineDescription hidOnly(machine::sim::Family family) {
+        machine::sim::MachineDescription d(family);
+        d.storage.rawVolumeOpenAllowed = false;
+        d.storage.deviceOpenService = false;
+        return d;
+    }
+
     std::unique_ptr<machine::sim::SimPlugBoard> board;
 };
 

@@ -96,8 +96,8 @@ PluggedDevice SimPlugBoard::plugKey(std::shared_ptr<SimKey> key, const KeyPlug& 
     }
     plugged.storageId = machine_.storageStack().attachKey(attachment);
     if (plugged.storageId == 0) return plugged;  // a letter is taken: nothing is plugged
-    for (const VolumeSpec& v : attachment.volumes) plugged.letters.push_back(v.letter);
-    if (plugged.cdUnit) machine_.cdFiles().mount(*plug.cdLetter, plugged.cdUnit);
+    plugged.letters = machine_.storageStack().driveLettersOf(plugged.storageId);
+    if (plugged.cdUnit) machine_.cdFiles().mount(plugged.letters.back(), plugged.cdUnit);
     recordOnWinMe(plugged, true);
     // Each volume is announced as it is mounted.
     for (char letter : plugged.letters)
