@@ -52,6 +52,7 @@ bool readStrings(CHidDeviceFile& file, DeviceRecord& record) {
     return true;
 }
 
+// Asked over the interface itself, in either access mode: a HID handle takes no SCSI command.
 bool readFirmwareVersion(DeviceRecord& record) {
     uint8_t reply[kFirmwareReplyLength] = {};
     HidVendorCommand command;

@@ -7,7 +7,8 @@
 // A reply that has not arrived within kHidReplyTimeoutMs is a failed read, and a failed read
 // ends the collection of that write's reports: a silent or vanished key costs its caller a few
 // seconds, never a thread. Each channel has a reply queue of its own, so exchanges with two keys
-// on two threads never see each other's reports.
+// on two threads never see each other's reports; it holds at most the replies its writes asked
+// for, so it needs no bound of its own.
 #include <cstdint>
 #include <functional>
 #include <memory>

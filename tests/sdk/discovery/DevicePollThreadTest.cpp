@@ -50,8 +50,10 @@ TEST_F(DevicePollThreadTest, TheThreadStartsWithTheFirstListenerAndOwnsTheWindow
 
     // One message per pass: five messages take five passes.
     for (int i = 0; i < 5; ++i) pc->notificationHub().broadcastResume();
-    EXPECT_TRUE(waitUntil([&] { return pc->notificationHub().pendingMessages() == 0; }));
-    EXPECT_EQ(countLogged("System is back from suspend - handle connected devices"), 5u);
+    EXPECT_TRUE(waitUntil([&] {
+        return countLogged("System is back from suspend - handle connected devices") == 5;
+    }));
+    EXPECT_EQ(pc->notificationHub().pendingMessages(), 0u);
 
     SdkFini();
     EXPECT_EQ(pc->notificationHub().windowCount(), 0u) << "the window goes with the thread";
