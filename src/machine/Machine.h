@@ -7,8 +7,11 @@
 // added as further accessors here.
 #include <memory>
 
+#include "machine/DeviceNotifications.h"
 #include "machine/DeviceOpenService.h"
 #include "machine/FileVersion.h"
+#include "machine/Files.h"
+#include "machine/Hid.h"
 #include "machine/Libraries.h"
 #include "machine/Registry.h"
 #include "machine/ShellWindows.h"
@@ -41,6 +44,12 @@ public:
     virtual std::shared_ptr<DeviceOpenService> createDeviceOpenService();
     // CoInitialize on the calling thread: 0 when COM is ready for it.
     virtual long initializeCom();
+    // HID interfaces and device notifications (MachineDeviceServices.cpp): by default no HID
+    // interface exists and no notification ever arrives.
+    virtual Hid& hid();
+    virtual DeviceNotifications& deviceNotifications();
+    // Files on the drives (read only); by default there are none.
+    virtual Files& files();
 };
 
 // The machine of this process, set once at start (and by each test). Before one is set, an empty

@@ -48,6 +48,10 @@ bool SimMachine::getVersionEx(VersionRecord record, OsVersionInfo& out) {
 
 Registry& SimMachine::registry() { return registry_; }
 
+Hid& SimMachine::hid() { return hidBus_; }
+
+DeviceNotifications& SimMachine::deviceNotifications() { return notificationHub_; }
+
 void SimMachine::setVersionFaults(VersionFaults faults) {
     std::lock_guard lock(mutex_);
     faults_ = faults;
