@@ -1,8 +1,5 @@
 #include "os/Profile.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "os/Process.h"
+#include "os/UserFolders.h"
 
 namespace os {
 namespace {
@@ -184,20 +182,7 @@ void setValue(ProfileFile& file, std::string_view section, std::string_view key,
     file.lines.push_back(entry);
 }
 
-fs::path defaultFolder() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') return xdg;
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-        return fs::path(home) / ".config";
-    }
-    passwd entry {};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr) {
-        return fs::path(found->pw_dir) / ".config";
-    }
-    return fs::temp_directory_path();
-}
+fs::path defaultFolder() { return userConfigFolder(); }
 
 }  // namespace
 

@@ -1,0 +1,41 @@
+#include "os/UserFolders.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace os {
+namespace {
+
+namespace fs = std::filesystem;
+
+// $HOME, else the password database's entry; the temporary folder when neither names one.
+fs::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return home;
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr) {
+        return found->pw_dir;
+    }
+    return {};
+}
+
+// A relative XDG value is to be ignored, as the base directory rules say.
+fs::path xdgFolder(const char* variable, const char* homeRelative) {
+    if (const char* xdg = std::getenv(variable); xdg != nullptr && xdg[0] == '/') return xdg;
+    const fs::path home = homeFolder();
+    if (home.empty()) return fs::temp_directory_path();
+    return home / homeRelative;
+}
+
+}  // namespace
+
+fs::path userConfigFolder() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
+
+fs::path userCacheFolder() { return xdgFolder("XDG_CACHE_HOME", ".cache"); }
+
+}  // namespace os

@@ -1,0 +1,12 @@
+#pragma once
+// The user's own folders, as the XDG base directory rules name them.
+#include <filesystem>
+
+namespace os {
+
+// $XDG_CONFIG_HOME when it is an absolute path, else the home folder's ".config".
+std::filesystem::path userConfigFolder();
+// $XDG_CACHE_HOME when it is an absolute path, else the home folder's ".cache".
+std::filesystem::path userCacheFolder();
+
+}  // namespace os
