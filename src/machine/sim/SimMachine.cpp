@@ -7,8 +7,11 @@
 namespace machine::sim {
 
 SimMachine::SimMachine(MachineDescription description)
-    : description_(std::move(description)), faults_(description_.versionFaults) {
+    : description_(std::move(description)),
+      faults_(description_.versionFaults),
+      commandLine_(description_.commandLine) {
     seedFamilyRegistry(registry_, familyInfo(description_.family));
+    seedHostBoard(registry_, familyInfo(description_.family), description_.board);
     storage_ = std::make_unique<SimStorageStack>(description_.family, registry_, description_.storage);
     storage_->installFiles(files_);
     for (const auto& entry : description_.registry) {
@@ -47,6 +50,16 @@ bool SimMachine::getVersionEx(VersionRecord record, OsVersionInfo& out) {
 }
 
 Registry& SimMachine::registry() { return registry_; }
+
+std::string SimMachine::commandLine() {
+    std::lock_guard lock(mutex_);
+    return commandLine_;
+}
+
+void SimMachine::setCommandLine(std::string text) {
+    std::lock_guard lock(mutex_);
+    commandLine_ = std::move(text);
+}
 
 void SimMachine::setVersionFaults(VersionFaults faults) {
     std::lock_guard lock(mutex_);
