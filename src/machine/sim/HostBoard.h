@@ -9,7 +9,7 @@
 namespace machine::sim {
 
 struct HostBoard {
-    std::string biosVersion = "SimPC BIOS v1.02";
+    std::string biosVersion = "SimPC BIOS v1.02";  // the first text where it is a multi-string
     // Up to 6 characters; the families pad it to 6 (with blanks in OEMID on 9x, with
     // underscores in the DSDT key name on the NT family).
     std::string acpiOemId = "SIMPC";

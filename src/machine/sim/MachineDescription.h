@@ -44,8 +44,9 @@ struct MachineDescription {
     bool localMachineReadOnly = false;
     // Rights, services, libraries and drivers of the storage side.
     StorageDescription storage;
-    // The main board's BIOS and ACPI texts, written where the family keeps them.
-    HostBoard board;
+    // The main board's BIOS and ACPI texts, written where the family keeps them; none: the
+    // registry holds no such texts (entries above may still add them).
+    std::optional<HostBoard> board;
     // GetCommandLineA: the program installed on the PC's own disk, unless a test starts it
     // elsewhere (from a key's drive, say).
     std::string commandLine = "\"C:\\Program Files\\Zuzu Doduzir\\ZuzuDoduzir.exe\"";

@@ -11,7 +11,8 @@ SimMachine::SimMachine(MachineDescription description)
       faults_(description_.versionFaults),
       commandLine_(description_.commandLine) {
     seedFamilyRegistry(registry_, familyInfo(description_.family));
-    seedHostBoard(registry_, familyInfo(description_.family), description_.board);
+    if (description_.board)
+        seedHostBoard(registry_, familyInfo(description_.family), *description_.board);
     storage_ = std::make_unique<SimStorageStack>(description_.family, registry_, description_.storage);
     storage_->installFiles(files_);
     for (const auto& entry : description_.registry) {
