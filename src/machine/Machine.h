@@ -8,8 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "machine/DeviceNotifications.h"
 #include "machine/DeviceOpenService.h"
 #include "machine/FileVersion.h"
+#include "machine/Files.h"
+#include "machine/Hid.h"
 #include "machine/Libraries.h"
 #include "machine/Registry.h"
 #include "machine/ShellWindows.h"
@@ -43,6 +46,12 @@ public:
     virtual std::shared_ptr<DeviceOpenService> createDeviceOpenService();
     // CoInitialize on the calling thread: 0 when COM is ready for it.
     virtual long initializeCom();
+    // HID interfaces and device notifications (MachineDeviceServices.cpp): by default no HID
+    // interface exists and no notification ever arrives.
+    virtual Hid& hid();
+    virtual DeviceNotifications& deviceNotifications();
+    // Files on the drives (read only); by default there are none.
+    virtual Files& files();
 
     // Other programs' top-level windows (TopLevelWindows.h); by default there are none.
     virtual TopLevelWindows& topLevelWindows();

@@ -33,6 +33,8 @@ constexpr GUIColourDefaults kLabelColours{kSysWindowText, kSysHighlightText, kSy
 constexpr GUIColourDefaults kButtonColours{kSysButtonText, kSysButtonFace, kSysButtonFace,
                                            kSysButtonShadow};
 constexpr GUIColourDefaults kEditColours{kSysButtonText, 0, kSysWindow, 0};
+// Controls without a class of their own (progress bar, group box): the platform's colours.
+constexpr GUIColourDefaults kPlainControlColours{kNoColour, kNoColour, kNoColour, kNoColour};
 
 // Red, green and blue of a colour.
 constexpr int GUIRed(GUIColour c) { return int(c & 0xFF); }

@@ -148,7 +148,9 @@ bool CGUIDialog::RegisterControl(int id, CGUIProperties& control) {
 bool CGUIDialog::RegisterPlainControl(int id) {
     QWidget* widget = GetDlgItem(id);
     if (!widget) return false;
-    auto properties = std::make_unique<CGUIProperties>();
+    // No colours of its own: the platform's stay unless the description gives some (a black
+    // default would paint a progress bar or a group box black).
+    auto properties = std::make_unique<CGUIProperties>(kPlainControlColours);
     properties->AttachWindow(std::make_unique<CGUIQtWindow>(widget));
     properties->LoadProperties(toollib::GetChildByID(reader_, id));
     auto it = std::find_if(plain_.begin(), plain_.end(),

@@ -117,7 +117,7 @@ TEST_F(LangStringTest, IdZeroMissingIdsAndNoLanguage) {
     EXPECT_FALSE(LoadLangString(t, 4000));   // no such block
     EXPECT_FALSE(LoadLangString(t, -1));
     EXPECT_FALSE(LoadLangString(t, 70000));
-    EXPECT_FALSE(LoadLangString(t, 13, 1031));  // no German table
+    EXPECT_FALSE(LoadLangString(t, 13, 1036));  // no French table
     EXPECT_EQ(t, "before");
 
     SetCurrentLanguage(0);

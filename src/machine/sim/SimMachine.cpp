@@ -52,6 +52,10 @@ bool SimMachine::getVersionEx(VersionRecord record, OsVersionInfo& out) {
 
 Registry& SimMachine::registry() { return registry_; }
 
+Hid& SimMachine::hid() { return hidBus_; }
+
+DeviceNotifications& SimMachine::deviceNotifications() { return notificationHub_; }
+
 std::string SimMachine::commandLine() {
     std::lock_guard lock(mutex_);
     return commandLine_;

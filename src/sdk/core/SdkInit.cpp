@@ -4,9 +4,13 @@
 
 #include "os/Process.h"
 #include "sdk/core/Facade.h"
+#include "sdk/discovery/DevicePollThread.h"
+#include "sdk/discovery/HIDHandleMgr.h"
 #include "sdk/discovery/PlatformInfo.h"
+#include "sdk/discovery/ZAVADOV.h"
 #include "sdk/support/Log.h"
 #include "sdk/support/Singleton.h"
+#include "sdk/transport/HidVendorChannel.h"
 #include "sdk/transport/ScsiExecutorChoice.h"
 
 namespace sdk {
@@ -42,16 +46,22 @@ void createProcessObjects() {
     PlatformInfo::Instance();
     // The platform's SCSI executor (part of the device-type factory).
     ScsiExecutorChoice::Instance();
-    // Further process-wide objects join here, in this order, as they are built:
-    // the rest of the device-type factory (validators, poll implementation), ZAVADOV with its
-    // listener set, the poll thread object given its platform poll implementation (its thread
-    // starts with the first listener), and CHIDHandleMgr. The ApiRegistry builder is stateless
-    // (ApiRegistryBuilder) and needs no object.
+    // Vendor commands of HID-only mode travel over the key's HID interface.
+    RegisterHidCommandChannel(&CHidVendorChannel::Shared());
+    // The rest of the device-type factory (validators) is stateless (DeviceValidation), as is the
+    // ApiRegistry builder (ApiRegistryBuilder).
+    ZAVADOV::Instance();
+    // The poll thread gets its platform implementation now; it starts with the first listener.
+    CDevicePollThread::Instance().SetImplementation();
+    CHIDHandleMgr::Instance();
 }
 
 void stopProcessObjects() {
-    // Before anything is destroyed, as they are built: CHIDHandleMgr releases every per-key
-    // mutex; the poll thread stops, then its poll implementation (hidden window, notification).
+    // Before anything is destroyed: the per-key mutexes go, the poll thread stops (its
+    // implementation closes its window and drops its queue), the cached handles close.
+    if (CHIDHandleMgr* manager = CHIDHandleMgr::InstanceIfCreated()) manager->ReleaseMutexes();
+    if (CDevicePollThread* thread = CDevicePollThread::InstanceIfCreated()) thread->StopThread();
+    if (CHIDHandleMgr* manager = CHIDHandleMgr::InstanceIfCreated()) manager->CloseAll();
 }
 
 }  // namespace

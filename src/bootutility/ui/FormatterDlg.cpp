@@ -1,0 +1,132 @@
+#include "bootutility/ui/FormatterDlg.h"
+
+#include <QScreen>
+
+#include "bootutility/ui/AppIcon.h"
+#include "bootutility/ui/CapacityText.h"
+#include "bootutility/ui/LanguageSelection.h"
+#include "bootutility/ui/UiText.h"
+#include "bootutility/ui/WindowMessages.h"
+#include "machine/Machine.h"
+#include "os/DebugOutput.h"
+#include "sdk/core/Facade.h"
+#include "skinlib/LangString.h"
+#include "toollib/UIDocument.h"
+
+namespace bootutility::ui {
+
+namespace {
+
+constexpr int kTitleString = 46;
+constexpr int kFrameString = 65;
+
+}  // namespace
+
+int CFormatterDlg::DoModal() {
+    if (!initialised_) OnInitDialog();
+    return exec();
+}
+
+bool CFormatterDlg::OnInitDialog() {
+    toollib::GetUIDocument();
+    if (!toollib::LoadUIDocument(toollib::kUIDocumentResourceId)) {
+        // Without its description the window only offers Close.
+        os::debugOutput("CProperties Init - FAIL!!!!\n");
+        return true;
+    }
+    CGUIDialog::OnInitDialog();
+    setWindowIcon(AppIcon());
+    DecideStartLanguage();
+    RegisterControls();
+    int showMenu = 0;
+    const auto general = toollib::GetElementByName("General");
+    if (general.GetBool("ShowMenu", showMenu) && showMenu && BuildLanguageMenu()) {
+        SetMenuBar(menuBar_);
+    }
+    setWindowTitle(QString::fromStdString(LoadText(kTitleString)));
+    frame_.setTitle(QString::fromStdString(LoadText(kFrameString)));
+    LayoutControls();
+    quick_.SetCheck(true);
+    makeBoot_.SetCheck(true);
+    start_.setEnabled(false);
+    formatRunning_ = false;
+    progress_.setRange(0, 100);
+    progress_.setValue(0);
+    ReadGeneralSettings();
+    raise();
+    Centre();
+    setFocus();
+    initialised_ = true;
+    return true;
+}
+
+void CFormatterDlg::ReadGeneralSettings() {
+    const auto general = toollib::GetElementByName("General");
+    general.GetString("AllowedProd", allowedProduct_);
+    general.GetString("AllowedVen", allowedVendor_);
+    general.GetString("DefaultLabel", defaultLabel_);
+}
+
+void CFormatterDlg::Centre() {
+    const QScreen* s = screen();
+    if (!s) return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(s->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void CFormatterDlg::UpdateTitle() {
+    char drives[260] = {};
+    uint32_t length = sizeof drives;
+    sdk::GetDriveLetters(CurrentKey(), drives, &length);
+    setWindowTitle(QString::fromStdString(LoadText(kTitleString) + " " + drives));
+    frame_.setTitle(QString::fromStdString(LoadText(kFrameString)));
+}
+
+std::string CFormatterDlg::CapacityOfCurrentKey() const {
+    // Room for every drive of the key: a key with a second volume would otherwise fill a short
+    // buffer and name no drive at all.
+    char drives[260] = {};
+    uint32_t length = sizeof drives;
+    sdk::GetDriveLetters(CurrentKey(), drives, &length);
+    const std::string root = std::string(1, drives[0]) + ":\\";
+    // The volume's size as its file system sees it, not the key's raw size.
+    machine::DiskSpace space;
+    if (drives[0] == 0 || !machine::current().storage().getDiskFreeSpaceEx(root, space)) {
+        return CapacityText(std::nullopt);
+    }
+    return CapacityText(space.totalBytes);
+}
+
+void CFormatterDlg::OnCommand(int id) {
+    if (id >= kFirstLanguageCommand && id <= kLastLanguageCommand) {
+        SelectLanguage(id);
+    } else if (id == kAboutCommand) {
+        ShowAboutBox();
+    }
+}
+
+void CFormatterDlg::ShowAboutBox() {
+    const sdk::DeviceHandle key = CurrentKey();
+    about_.SetKey(sdk::GetDeviceStatus(key) == 0 ? key : sdk::DeviceHandle());
+    about_.DoModal();
+}
+
+// Checked stays checked; any other state becomes unchecked.
+void CFormatterDlg::OnMakeBootClicked() {
+    makeBoot_.SetCheck(makeBoot_.GetCheck());
+}
+
+void CFormatterDlg::EndProgram() {
+    labelText_ = label_.GetText();
+    if (about_.isVisible()) about_.done(QDialog::Rejected);  // the quit ends every modal run
+    QDialog::accept();
+}
+
+// Close, Escape and the window's close box: not while Close is disabled (a format runs).
+void CFormatterDlg::reject() {
+    if (!close_.isEnabled()) return;
+    CGUIDialog::reject();
+}
+
+}  // namespace bootutility::ui

@@ -1,0 +1,166 @@
+#pragma once
+// The main window (dialog 102): shows the one supported key that is plugged in, its capacity,
+// file system and firmware, the format options, and the format's progress and result. Key events
+// and the format job's reports arrive from other threads as posted window messages; every
+// control is touched on the window's own thread only.
+#include <QGroupBox>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "bootutility/ui/AboutDlg.h"
+#include "bootutility/ui/GroupFrame.h"
+#include "bootutility/ui/MessagePresenter.h"
+#include "sdk/core/DeviceHandle.h"
+#include "sdk/core/DeviceRecord.h"
+#include "skinlib/GUIButton.h"
+#include "skinlib/GUICheckBox.h"
+#include "skinlib/GUIComboBox.h"
+#include "skinlib/GUIDialog.h"
+#include "skinlib/GUIEdit.h"
+#include "skinlib/GUILabel.h"
+
+namespace bootutility::ui {
+
+class CFormatterDlg : public skinlib::CGUIDialog {
+public:
+    static constexpr int kTemplateId = 102;
+    static constexpr int IDCANCEL = 2;
+    static constexpr int IDC_FORMAT_BUTTON = 1000;
+    static constexpr int IDC_CAPACITY_TXT = 1001;
+    static constexpr int IDC_FS_TXT = 1002;
+    static constexpr int IDC_ALOCATION_LABEL = 1003;
+    static constexpr int IDC_VOLUME_LABEL_EDIT = 1004;
+    static constexpr int IDC_VOLUME_LABEL_TXT = 1005;
+    static constexpr int IDC_QUICK_FORMAT_CHECK = 1006;
+    static constexpr int IDC_MAKE_BOOT_CHECK = 1007;
+    static constexpr int IDC_STATIC_FRAME = 1015;
+    static constexpr int IDC_PROGRESS_BAR = 1016;
+    static constexpr int IDC_FAT_ENTRY = 1017;
+    static constexpr int IDC_CAPACITY_ENTRY = 1018;
+    static constexpr int IDC_ALLOC_US = 1019;
+    static constexpr int IDC_FW_TEXT = 1020;
+    // Menu commands: the languages, and the About box.
+    static constexpr int kFirstLanguageCommand = 1236;
+    static constexpr int kLastLanguageCommand = 1246;
+    static constexpr int kAboutCommand = 1066;
+    static constexpr int kLabelLimit = 11;
+
+    explicit CFormatterDlg(QWidget* parent = nullptr);
+    ~CFormatterDlg() override;
+
+    bool OnInitDialog() override;
+    // Initialises the window and runs it modally; the modal result.
+    int DoModal();
+
+    CMessagePresenter& Messages() { return messages_; }
+    CAboutDlg& AboutBox() { return about_; }
+
+    // What the key callbacks do on the SDK's thread, once the acceptance checks have spoken:
+    // count the key and post UM_KEY_CHANGED, or forget it and post UM_KEY_REMOVED.
+    void CountKeyArrival(const sdk::DeviceHandle& key, bool valid);
+    void CountKeyRemoval(const sdk::DeviceHandle& key);
+
+    // Menu and system-menu commands.
+    void OnCommand(int id);
+
+    sdk::DeviceHandle CurrentKey() const { return sdk::DeviceHandle(currentKey_.load()); }
+    uint16_t AcceptedKeys() const { return acceptedKeys_; }
+    bool IsFormatRunning() const { return formatRunning_; }
+    bool IsInitialised() const { return initialised_; }
+    const std::string& DefaultLabel() const { return defaultLabel_; }
+    const std::string& AllowedVendor() const { return allowedVendor_; }
+    const std::string& AllowedProduct() const { return allowedProduct_; }
+    QMenuBar* LanguageMenuBar() const { return menuBar_; }
+    const std::map<int, uint16_t>& LanguageMap() const { return languageMap_; }
+    int CurrentLanguageItem() const { return currentLanguageItem_; }
+
+    // The controls, for the program's own wiring and for tests.
+    skinlib::CGUIButton& StartButton() { return start_; }
+    skinlib::CGUIButton& CloseButton() { return close_; }
+    skinlib::CGUIEdit& CapacityEdit() { return capacity_; }
+    skinlib::CGUIEdit& LabelEdit() { return label_; }
+    skinlib::CGUIComboBox& FileSystemCombo() { return fileSystem_; }
+    skinlib::CGUIComboBox& AllocationCombo() { return allocation_; }
+    skinlib::CGUICheckBox& QuickFormatCheck() { return quick_; }
+    skinlib::CGUICheckBox& MakeBootCheck() { return makeBoot_; }
+    skinlib::CGUILabel& FirmwareLabel() { return firmware_; }
+    QProgressBar& ProgressBar() { return progress_; }
+    QGroupBox& OptionsFrame() { return frame_; }
+
+    // Close, Escape and the window's close box end the run, except while Close is disabled.
+    void reject() override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void BuildTemplate();
+    void RegisterControls();
+    void ReadGeneralSettings();
+
+    // Window messages.
+    void OnWindowMessage(uint32_t message, uint32_t wParam);
+    void OnKeyChanged();
+    void FillDisplay();
+    void OnKeyRemoved();
+    void OnFormatDone();
+    void CompleteFormat();
+    void OnFormatError(uint32_t code);
+    void OnSecondInstance();
+
+    // Language menu.
+    bool BuildLanguageMenu();
+    void RetextMenu();
+    void SelectLanguage(int command);
+
+    void OnMakeBootClicked();
+    void ShowAboutBox();
+    void UpdateTitle();
+    std::string CapacityOfCurrentKey() const;
+    // Ends the program: the OK path.
+    void EndProgram();
+    void Centre();
+
+    skinlib::CGUILabel capacityCaption_;
+    skinlib::CGUILabel firmware_;
+    skinlib::CGUIEdit capacity_;
+    skinlib::CGUILabel fileSystemCaption_;
+    skinlib::CGUIComboBox fileSystem_;
+    skinlib::CGUILabel allocationCaption_;
+    skinlib::CGUIComboBox allocation_;
+    skinlib::CGUILabel labelCaption_;
+    skinlib::CGUIEdit label_;
+    CGroupFrame frame_;
+    skinlib::CGUICheckBox quick_;
+    skinlib::CGUICheckBox makeBoot_;
+    QProgressBar progress_;
+    skinlib::CGUIButton start_;
+    skinlib::CGUIButton close_;
+
+    CMessagePresenter messages_;
+    CAboutDlg about_;
+    std::string labelText_;
+    std::string defaultLabel_;
+    std::string allowedVendor_;
+    std::string allowedProduct_;
+    bool initialised_ = false;
+    bool formatRunning_ = false;
+
+    QMenuBar* menuBar_ = nullptr;  // owned by the window once attached
+    std::map<int, uint16_t> languageMap_;
+    int currentLanguageItem_ = 0;
+
+    // Written on the SDK's thread, read on the window's.
+    std::atomic<sdk::DeviceRecord*> currentKey_{nullptr};
+    std::atomic<uint16_t> acceptedKeys_{0};
+    std::atomic<uint16_t> unsupportedKeys_{0};
+    std::atomic<uint16_t> unsupportedReported_{0};
+    std::atomic<uint32_t> tooManyReported_{0};
+};
+
+}  // namespace bootutility::ui

@@ -1,0 +1,200 @@
+// The main window's private messages: key arrival and removal, the format job's reports, and a
+// second copy of the program.
+#include <QScreen>
+
+#include "bootutility/ui/FormatterDlg.h"
+#include "bootutility/ui/UiText.h"
+#include "bootutility/ui/WindowMessages.h"
+#include "desklib/WindowsKind.h"
+#include "os/Clock.h"
+#include "sdk/core/Facade.h"
+#include "toollib/UTDebug.h"
+
+namespace bootutility::ui {
+
+namespace {
+
+constexpr const char* kSource = "FormatterDlg";
+constexpr uint32_t kRemovalPauseMs = 2000;
+constexpr uint32_t kDonePauseMs = 4500;
+constexpr uint32_t kWindowsMePauseMs = 3000;
+
+// Texts of the format error codes, and whether the program ends after the message.
+struct FormatErrorText {
+    int text;
+    bool ends;
+};
+constexpr FormatErrorText kFormatErrors[] = {
+    {29, false},  // 0 general failure
+    {67, true},   // 1 private zone open
+    {34, true},   // 2 write protected
+    {26, false},  // 3 volume in use
+    {66, true},   // 4 running from the key
+    {71, true},   // 5 configuration not supported
+};
+
+constexpr int kFatString = 10;
+constexpr int kDefaultAllocationString = 39;
+constexpr int kTooManyKeysString = 25;
+constexpr int kUnsupportedString = 30;
+constexpr int kAlreadyRunningString = 32;
+constexpr int kFormatDoneString = 45;
+constexpr int kFormatErrorCaption = 48;
+constexpr int kFormatCompleteCaption = 49;
+constexpr int kUnknownDeviceCaption = 50;
+constexpr int kErrorCaption = 54;
+
+}  // namespace
+
+void CFormatterDlg::CountKeyArrival(const sdk::DeviceHandle& key, bool valid) {
+    if (valid) {
+        ++acceptedKeys_;
+        currentKey_ = key.Record();
+    } else if (unsupportedReported_.exchange(1) == 0) {
+        ++unsupportedKeys_;
+    }
+    PostWindowMessage(this, UM_KEY_CHANGED);
+}
+
+void CFormatterDlg::CountKeyRemoval(const sdk::DeviceHandle& key) {
+    sdk::DeviceRecord* expected = key.Record();
+    if (expected == nullptr || !currentKey_.compare_exchange_strong(expected, nullptr)) return;
+    --acceptedKeys_;
+    PostWindowMessage(this, UM_KEY_REMOVED);
+}
+
+bool CFormatterDlg::event(QEvent* event) {
+    if (event->type() == CWindowMessage::EventType()) {
+        const auto* message = static_cast<CWindowMessage*>(event);
+        OnWindowMessage(message->Message(), message->WParam());
+        return true;
+    }
+    return CGUIDialog::event(event);
+}
+
+void CFormatterDlg::OnWindowMessage(uint32_t message, uint32_t wParam) {
+    // Without its description the window only offers Close.
+    if (!initialised_) return;
+    switch (message) {
+        case UM_KEY_REMOVED: OnKeyRemoved(); break;
+        case UM_KEY_CHANGED: OnKeyChanged(); break;
+        case UM_FORMAT_MARK_RUNNING:
+        case UM_FORMAT_MARK_RUNNING_2: formatRunning_ = true; break;
+        case UM_FORMAT_PROGRESS: progress_.setValue(int(wParam & 0xFFFF)); break;
+        case UM_FORMAT_DONE: OnFormatDone(); break;
+        case UM_FORMAT_ERROR: OnFormatError(wParam); break;
+        case UM_SECOND_INSTANCE: OnSecondInstance(); break;
+        default: break;
+    }
+}
+
+void CFormatterDlg::OnKeyChanged() {
+    if (acceptedKeys_ > 1) {
+        if (tooManyReported_.exchange(1) == 0) {
+            messages_.Show(kTooManyKeysString, kErrorCaption, MessageIcon::Error);
+            EndProgram();
+        }
+        return;
+    }
+    const sdk::SdkResult status = sdk::GetDeviceStatus(CurrentKey());
+    if (unsupportedKeys_ != 0) {
+        unsupportedKeys_ = 0;
+        messages_.Show(kUnsupportedString, kUnknownDeviceCaption, MessageIcon::Error);
+        toollib::UTDebugError(kSource, 400, "CFormatterDlg::OnTessarionInsert\n");
+        EndProgram();
+        return;
+    }
+    if (status != 0) return;
+    if (formatRunning_) {
+        CompleteFormat();
+    } else {
+        FillDisplay();
+    }
+}
+
+void CFormatterDlg::FillDisplay() {
+    const sdk::DeviceHandle key = CurrentKey();
+    close_.SetDefaultButton(false);
+    start_.SetDefaultButton(true);
+    start_.setEnabled(true);
+    start_.setFocus();
+    uint64_t bytes = 0;
+    const sdk::SdkResult capacity = sdk::GetCapacity(key, &bytes);
+    UpdateTitle();
+    if (capacity == 0) capacity_.SetText(CapacityOfCurrentKey());
+    char version[8] = {};
+    uint32_t length = sizeof version;
+    if (sdk::GetFirmwareVersion(key, version, &length) == 0) {
+        firmware_.SetText(std::string("FW: ") + version);
+        firmware_.show();
+    }
+    fileSystem_.clear();
+    fileSystem_.AddItem(LoadText(kFatString));
+    fileSystem_.setCurrentIndex(0);
+    allocation_.clear();
+    allocation_.AddItem(LoadText(kDefaultAllocationString));
+    allocation_.setCurrentIndex(0);
+    label_.SetText(defaultLabel_);
+    about_.SetKey(key);
+    if (about_.isVisible()) PostWindowMessage(&about_, UM_KEY_CHANGED);
+}
+
+void CFormatterDlg::OnKeyRemoved() {
+    if (formatRunning_ || acceptedKeys_ != 0) {
+        os::sleepMs(kRemovalPauseMs);
+        return;
+    }
+    start_.SetDefaultButton(false);
+    close_.SetDefaultButton(true);
+    start_.setEnabled(false);
+    capacity_.SetText("");
+    fileSystem_.clear();
+    allocation_.clear();
+    firmware_.SetText("FW:");
+    label_.SetText("");
+    if (about_.isVisible()) PostWindowMessage(&about_, UM_KEY_REMOVED);
+    UpdateTitle();
+}
+
+void CFormatterDlg::OnFormatDone() {
+    formatRunning_ = true;
+    progress_.setValue(100);
+    os::sleepMs(kDonePauseMs);
+    CompleteFormat();
+}
+
+void CFormatterDlg::CompleteFormat() {
+    progress_.setValue(100);
+    if (desklib::GetWindowsKind() == desklib::kWindowsMe) os::sleepMs(kWindowsMePauseMs);
+    formatRunning_ = false;
+    messages_.Show(kFormatDoneString, kFormatCompleteCaption, MessageIcon::Information);
+    progress_.setValue(0);
+    close_.setEnabled(true);
+    start_.setEnabled(acceptedKeys_ != 0);
+}
+
+void CFormatterDlg::OnFormatError(uint32_t code) {
+    const bool known = code < std::size(kFormatErrors);
+    formatRunning_ = false;
+    if (known) {
+        messages_.Show(kFormatErrors[code].text, kFormatErrorCaption, MessageIcon::Error);
+    } else {
+        messages_.ShowText("", LoadText(kFormatErrorCaption), MessageIcon::Error);
+    }
+    start_.setEnabled(true);
+    close_.setEnabled(true);
+    progress_.setValue(0);
+    if (known && kFormatErrors[code].ends) EndProgram();
+    PostWindowMessage(this, UM_KEY_REMOVED);
+}
+
+void CFormatterDlg::OnSecondInstance() {
+    // Brought to the front (a window manager has the last word on stacking), centred, told.
+    raise();
+    activateWindow();
+    Centre();
+    messages_.Show(kAlreadyRunningString, kErrorCaption, MessageIcon::Error);
+    Centre();
+}
+
+}  // namespace bootutility::ui

@@ -1,0 +1,13 @@
+#pragma once
+// The FAT16 volume a key carries when it leaves the factory: a bare boot sector (no partition
+// table), two empty FATs and an empty root directory, with a given volume serial number.
+#include <cstdint>
+
+#include "machine/sim/key/KeyStorage.h"
+
+namespace machine::sim {
+
+// False when the medium is too small for FAT16 or a write fails.
+bool writeFactoryVolume(KeyStorage& storage, uint32_t sectorCount, uint32_t volumeSerial);
+
+}  // namespace machine::sim

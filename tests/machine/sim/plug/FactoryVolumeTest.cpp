@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "machine/sim/key/ImageFileStorage.h"
+#include "machine/sim/key/MemoryStorage.h"
+#include "machine/sim/plug/FactoryVolume.h"
+
+namespace machine::sim {
+namespace {
+
+// The exit code and output of a shell command line (test code: the host's fsck.fat judges).
+int run(const std::string& command, std::string& output) {
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string fsckFat() {
+    for (const char* path : {"/usr/sbin/fsck.fat", "/sbin/fsck.fat", "/usr/bin/fsck.fat"})
+        if (std::filesystem::exists(path)) return path;
+    return {};
+}
+
+TEST(FactoryVolumeTest, TheHostsFileSystemCheckAcceptsIt) {
+    const std::string fsck = fsckFat();
+    if (fsck.empty()) GTEST_SKIP() << "fsck.fat is not installed";
+    const auto image = std::filesystem::temp_directory_path() /
+                       ("zd-factory-" + std::to_string(::getpid()) + ".img");
+    std::string error;
+    {
+        auto storage = ImageFileStorage::open(image, 250000, error);
+        ASSERT_TRUE(storage) << error;
+        ASSERT_TRUE(writeFactoryVolume(*storage, 250000, 0x12345678));
+    }
+    std::string output;
+    const int code = run(fsck + " -n " + image.string(), output);
+    std::filesystem::remove(image);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("0 files"), std::string::npos) << output;
+}
+
+TEST(FactoryVolumeTest, MediaOutsideFat16AreRefused) {
+    MemoryStorage storage;
+    EXPECT_FALSE(writeFactoryVolume(storage, 2000, 1)) << "too few clusters for FAT16";
+    EXPECT_FALSE(writeFactoryVolume(storage, 8000000, 1)) << "too many";
+}
+
+}  // namespace
+}  // namespace machine::sim
