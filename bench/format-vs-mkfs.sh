@@ -5,13 +5,17 @@
 #
 #   bench/format-vs-mkfs.sh [--runs N] [--size SIZE] [--tool PATH]
 #
-# SIZE is what both sides format (default 1G); the tool defaults to the build tree's.
+# SIZE is what both sides format (default 1G). The tool defaults to a Release build's:
+#   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZD_BUILD_TESTS=OFF
+#   ninja -C build-release datakite-format
+# Before timing, one run of each side is checked with fsck.fat, so a side that fails or writes
+# nonsense is not timed.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs=7
 size=1G
-tool="$root/build/tools/datakite-format/datakite-format"
+tool="$root/build-release/tools/datakite-format/datakite-format"
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -22,7 +26,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-for program in "$tool" sfdisk mkfs.fat; do
+for program in "$tool" sfdisk mkfs.fat fsck.fat; do
   if ! command -v "$program" > /dev/null; then
     echo "missing: $program (build the tool; install dosfstools and fdisk)" >&2
     exit 1
@@ -53,6 +57,22 @@ run_theirs() {
     "$work/theirs.img" $(((sectors - start) / 2)) > /dev/null
 }
 
+# fsck.fat on the partition of an image (its first entry's start and length).
+check() {
+  local image="$1" first count
+  first="$(od -An -tu4 -j $((0x1BE + 8)) -N4 "$image" | tr -d ' ')"
+  count="$(od -An -tu4 -j $((0x1BE + 12)) -N4 "$image" | tr -d ' ')"
+  dd if="$image" of="$work/partition" bs=512 skip="$first" count="$count" conv=sparse status=none
+  fsck.fat -n "$work/partition" > "$work/fsck.out" 2>&1 || true
+  rm -f "$work/partition"
+  # Nothing but the banner, the summary and the one expected remark: our boot sector holds the
+  # label zero-padded, the root directory blank-padded.
+  ! grep -v -E -e '^fsck\.fat ' -e ' files, [0-9]+/[0-9]+ clusters$' -e '^$' \
+      -e "^Volume label '(.*)' stored in root directory and label '\1' stored in boot sector and different\.$" \
+      -e '^  Auto-copying volume label from root directory to boot sector\.$' \
+      -e '^Leaving filesystem unchanged\.$' "$work/fsck.out" > /dev/null
+}
+
 median() { sort -n | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); print (NR % 2) ? v[m] : (v[m] + v[m + 1]) / 2 }'; }
 
 time_runs() {
@@ -61,12 +81,17 @@ time_runs() {
   for _ in $(seq "$runs"); do
     local t0 t1
     t0="$(now_ns)"
-    "run_$name"
+    "run_$name" || { echo "$name: the run failed" >&2; return 1; }
     t1="$(now_ns)"
     echo $(((t1 - t0) / 1000)) >> "$out"
   done
   median < "$out"
 }
+
+for side in ours theirs; do
+  "run_$side" || { echo "$side: the run failed" >&2; exit 1; }
+  check "$work/$side.img" || { echo "$side: fsck.fat refused the image:" >&2; cat "$work/fsck.out" >&2; exit 1; }
+done
 
 ours="$(time_runs ours)"
 theirs="$(time_runs theirs)"

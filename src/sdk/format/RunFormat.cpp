@@ -7,12 +7,16 @@
 
 namespace sdk {
 
+FormatRequest* AsFormatRequest(SdkRequest* request) {
+    // The kind says which block this is; the cast makes sure of it before any field is read.
+    return request != nullptr && request->Kind() == FormatRequest::kKind
+               ? dynamic_cast<FormatRequest*>(request)
+               : nullptr;
+}
+
 uint32_t RunFormat(SectorAccess& sectors, machine::Handle handle, SdkRequest* request,
                    FormatSink* sink, const FinishKey& finishKey) {
-    // The kind says which block this is; the cast makes sure of it before any field is read.
-    auto* formatRequest = request != nullptr && request->Kind() == FormatRequest::kKind
-                              ? dynamic_cast<FormatRequest*>(request)
-                              : nullptr;
+    FormatRequest* formatRequest = AsFormatRequest(request);
     uint32_t result = kResultInvalidArgument;
     if (formatRequest != nullptr) {
         FatFormatter formatter(sectors, handle, sink);
@@ -23,7 +27,7 @@ uint32_t RunFormat(SectorAccess& sectors, machine::Handle handle, SdkRequest* re
     if (result == kResultSuccess) {
         notifier.OnSuccess();
     } else {
-        notifier.OnError(result, "error while trying to write to disk");
+        notifier.OnError(result, kFormatErrorText);
     }
     return result;
 }

@@ -8,12 +8,19 @@
 
 namespace sdk {
 
+class FormatRequest;
 class FormatSink;
 class SdkRequest;
 class SectorAccess;
 
+// What the sink's OnError hears with every failure of the format sequence.
+inline constexpr const char* kFormatErrorText = "error while trying to write to disk";
+
 // Makes a freshly written key ready for use again: 0, or 3 when it does not come back.
 using FinishKey = std::function<uint32_t(machine::Handle)>;
+
+// The request as a FormatRequest, or null when it is none (whatever kind it claims).
+FormatRequest* AsFormatRequest(SdkRequest* request);
 
 // 39 unless request is a FormatRequest; otherwise the formatter's result, or the finisher's when
 // the writing succeeded. Every nonzero result reaches the sink's OnError, success its OnSuccess.

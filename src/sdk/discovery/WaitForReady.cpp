@@ -1,0 +1,59 @@
+#include "sdk/discovery/WaitForReady.h"
+
+#include "os/Clock.h"
+#include "sdk/discovery/PlatformInfo.h"
+#include "sdk/discovery/RawDiskAccess.h"
+#include "sdk/support/Log.h"
+#include "sdk/transport/CSCSIExecWin98.h"
+#include "sdk/transport/RunRequest.h"
+#include "sdk/transport/ScsiExecutorChoice.h"
+#include "sdk/transport/StandardCommands.h"
+
+namespace sdk {
+
+namespace {
+
+constexpr uint32_t kPauseMs = 100;
+constexpr uint32_t kPauseMsWinMe = 1000;  // ASPI on Windows Me is slow to answer
+
+enum class Answer { Ready, NotReady, Failed };
+
+Answer askSense(machine::Handle handle) {
+    const auto request = MakeRequestSense();
+    if (!RunRequest(handle, *request)) return Answer::Failed;
+    // Fixed-format sense data: the sense key is the low half of byte 2.
+    return (request->Data()[2] & 0x0F) == 0 ? Answer::Ready : Answer::NotReady;
+}
+
+// The driver cannot tell a unit that is still busy from one that has gone, so a refusal is
+// asked again until the bound.
+Answer askDriver(machine::Handle handle) {
+    CSCSIExecWin98* driver = ScsiExecutorChoice::Instance().Win98();
+    return driver != nullptr && driver->DriverQuery(handle) ? Answer::Ready : Answer::NotReady;
+}
+
+bool poll(machine::Handle handle, uint32_t platform) {
+    const uint32_t pause = platform == kPlatformTypeWinMe ? kPauseMsWinMe : kPauseMs;
+    const uint64_t deadline = os::tickCount64() + kReadyWaitLimitMs;
+    for (;;) {
+        const Answer answer =
+            platform == kPlatformTypeWin98SE ? askDriver(handle) : askSense(handle);
+        if (answer != Answer::NotReady) return answer == Answer::Ready;
+        if (os::tickCount64() + pause > deadline) return false;
+        os::sleepMs(pause);
+    }
+}
+
+}  // namespace
+
+bool WaitForReady(machine::Handle handle) {
+    const bool ready = !HasRawDiskAccess() || poll(handle, PlatformInfo::Instance().PlatformType());
+    if (ready) {
+        RIDIDO_LOG(kLogDebug, "CSDKUtils::WaitForReady - WaitForReady ok");
+    } else {
+        RIDIDO_LOG(kLogDebug, "CSDKUtils::WaitForReady - WaitForReady failed");
+    }
+    return ready;
+}
+
+}  // namespace sdk

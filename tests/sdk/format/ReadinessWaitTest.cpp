@@ -1,0 +1,121 @@
+// The readiness wait on a simulated key that is not ready for a while: it asks until the key is
+// ready, paced per family, and gives up at its bound. The test main runs the clock at 1/100, so
+// the 30-second bound takes a third of a second.
+#include <gtest/gtest.h>
+
+#include "SimKeyFormatFixture.h"
+#include "machine/Storage.h"
+#include "machine/Win98UsbStorage.h"
+#include "os/Clock.h"
+#include "sdk/discovery/WaitForReady.h"
+#include "sdk/transport/DeviceFile.h"
+
+namespace fmt_test {
+namespace {
+
+constexpr const char* kOk = "CSDKUtils::WaitForReady - WaitForReady ok";
+constexpr const char* kFailed = "CSDKUtils::WaitForReady - WaitForReady failed";
+
+class ReadinessWaitTest : public SimKeyFormatTest {
+protected:
+    // Makes the key busy for busyMs, then waits on a handle of it; elapsed is in scaled
+    // milliseconds from the moment the key became busy.
+    bool wait(uint32_t busyMs, uint64_t& elapsed) {
+        sdk::DeviceFile file(&record);
+        const machine::Handle handle = file.Open(sdk::kPathKindAny);
+        EXPECT_NE(handle, machine::kInvalidHandle);
+        const uint64_t start = os::tickCount64();
+        if (busyMs != 0) key->makeNotReady(busyMs);
+        const bool ready = sdk::WaitForReady(handle);
+        elapsed = os::tickCount64() - start;
+        return ready;
+    }
+
+    size_t driverQueries() {
+        size_t n = 0;
+        for (const auto& r : requests()) {
+            if (r.code == machine::kIoctlWin98UsbStorage && !r.input.empty() &&
+                r.input[machine::usb98::kFunction] == machine::usb98::kFunctionQuery) {
+                ++n;
+            }
+        }
+        return n;
+    }
+};
+
+// Not ready for 2.5 s: asked every 100 ms (every 1000 ms on Windows Me) until it is.
+TEST_F(ReadinessWaitTest, WaitsOutTheNotReadyPeriod) {
+    struct PaceCase {
+        Family family;
+        size_t maxAttempts;  // one at the start and one after each pause
+    };
+    for (const PaceCase& c : {PaceCase{Family::WinXP, 26}, PaceCase{Family::Win98, 26},
+                              PaceCase{Family::WinMe, 4}, PaceCase{Family::Win98SE, 26}}) {
+        SCOPED_TRACE(machine::sim::familyInfo(c.family).name);
+        startKey(c.family);
+        uint64_t elapsed = 0;
+        EXPECT_TRUE(wait(2500, elapsed));
+        EXPECT_GE(elapsed, 2500u);
+        const size_t attempts =
+            c.family == Family::Win98SE ? driverQueries() : count(scsi::kRequestSense);
+        EXPECT_GE(attempts, 2u);
+        EXPECT_LE(attempts, c.maxAttempts);
+        if (c.family == Family::Win98SE) {
+            EXPECT_EQ(count(scsi::kRequestSense), 0u);
+        }
+        EXPECT_TRUE(logged(kOk));
+        capture.clear();
+        TearDown();
+    }
+}
+
+// A key that stays busy far longer than the bound: the wait gives up after 30 s of attempts,
+// long before the key would have been ready.
+TEST_F(ReadinessWaitTest, GivesUpAtItsBound) {
+    for (Family family : {Family::WinXP, Family::Win98SE}) {
+        SCOPED_TRACE(machine::sim::familyInfo(family).name);
+        startKey(family);
+        uint64_t elapsed = 0;
+        EXPECT_FALSE(wait(10 * 60 * 1000, elapsed));
+        EXPECT_GE(elapsed, sdk::kReadyWaitLimitMs - 100);
+        const size_t attempts =
+            family == Family::Win98SE ? driverQueries() : count(scsi::kRequestSense);
+        EXPECT_LE(attempts, sdk::kReadyWaitLimitMs / 100 + 1);
+        EXPECT_FALSE(key->isReady());
+        EXPECT_TRUE(logged(kFailed));
+        EXPECT_FALSE(logged(kOk));
+        capture.clear();
+        TearDown();
+    }
+}
+
+TEST_F(ReadinessWaitTest, FailedRequestSenseEndsTheWaitAtOnce) {
+    startKey(Family::WinXP);
+    key->goAway();
+    uint64_t elapsed = 0;
+    EXPECT_FALSE(wait(0, elapsed));
+    EXPECT_EQ(key->commandLog().size(), 1u);
+    EXPECT_TRUE(logged(kFailed));
+}
+
+// A pending unit attention is reported once and cleared by the asking: ready at the second ask.
+TEST_F(ReadinessWaitTest, UnitAttentionIsAskedAgain) {
+    startKey(Family::WinXP);
+    key->raiseUnitAttention();
+    uint64_t elapsed = 0;
+    EXPECT_TRUE(wait(0, elapsed));
+    EXPECT_EQ(count(scsi::kRequestSense), 2u);
+}
+
+TEST_F(ReadinessWaitTest, WithoutRawDiskAccessTheKeyCountsAsReady) {
+    MachineDescription description(Family::WinXP);
+    description.storage.rawVolumeOpenAllowed = false;
+    startKey(description);
+    key->makeNotReady(10 * 60 * 1000);
+    EXPECT_TRUE(sdk::WaitForReady(machine::kInvalidHandle));
+    EXPECT_TRUE(key->commandLog().empty());
+    EXPECT_TRUE(logged(kOk));
+}
+
+}  // namespace
+}  // namespace fmt_test

@@ -1,0 +1,44 @@
+#pragma once
+// The command line of datakite-format, parsed into what one run needs. Parsing checks every
+// value (OptionValues.h) but touches no file: the image and the boot sector file are opened
+// when the run starts.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OptionValues.h"
+
+namespace dkformat {
+
+struct ToolOptions {
+    std::filesystem::path image;
+    std::optional<uint32_t> sectors;  // none: the existing image's size
+    std::optional<machine::sim::KeyGeometry> geometry;  // none: derived from the size
+    std::string firmware = "4.30";
+    std::string serial = "DK0123456789ABCD";
+    std::string label;
+    bool reuseLayout = true;
+    bool activePartition = false;  // the application's plain format leaves it inactive
+    bool writeLabelEntry = true;
+    std::optional<CustomGeometry> customGeometry;
+    std::optional<std::filesystem::path> bootSector;
+    machine::sim::Family family = machine::sim::Family::WinXP;
+    bool verbose = false;  // the SDK's log lines on standard error
+    bool help = false;
+};
+
+struct ParsedOptions {
+    bool ok = false;
+    ToolOptions options;
+    std::string error;  // when not ok
+};
+
+// The arguments after the program name. "--name value" and "--name=value" both work; a later
+// option overrides an earlier one. --image is required unless --help is given.
+ParsedOptions ParseToolOptions(const std::vector<std::string>& args);
+
+std::string UsageText();
+
+}  // namespace dkformat

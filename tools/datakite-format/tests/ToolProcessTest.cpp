@@ -1,0 +1,224 @@
+// datakite-format as a whole process: what it writes, read back by fsck.fat and mtools, on each
+// Windows family, with each option that changes the layout; and its refusals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "ToolTestSupport.h"
+
+namespace dktest {
+namespace {
+
+using Args = std::vector<std::string>;
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The image fsck.fat accepts but for the expected label remark, and mtools reads.
+void expectReadable(const std::filesystem::path& image, const std::string& label,
+                    bool labelEntry = true) {
+    const FsckResult fsck = CheckPartition(image);
+    EXPECT_EQ(fsck.remarks, ExpectedFsckRemarks(label, labelEntry)) << fsck.output;
+    EXPECT_EQ(fsck.exitCode, fsck.remarks.empty() ? 0 : 1) << fsck.output;
+    const auto info = Mtools(image, "minfo");
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    const auto dir = Mtools(image, "mdir");
+    EXPECT_EQ(dir.exitCode, 0) << dir.output;
+    const bool shown = !label.empty() && labelEntry;
+    EXPECT_TRUE(contains(dir.output, shown ? "Volume in drive : is " + label : "has no label"))
+        << dir.output;
+}
+
+// Every family with a format path: the same layout, through its own executor.
+TEST(DatakiteFormatProcess, FormatsOnEveryFamily) {
+    for (const char* family : {"98", "98se", "me", "2000sp2", "2000", "xp"}) {
+        SCOPED_TRACE(family);
+        ScratchFolder folder;
+        const auto image = folder / "key.img";
+        const auto run = RunDatakiteFormat(
+            {"--image", image.string(), "--size", "16M", "--label", "QORDATAKITE", "--family", family});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(contains(run.output, "datakite-format: formatted E: FAT16, 32705 sectors from "
+                                         "sector 63, 1 sectors per cluster, label QORDATAKITE\n"))
+            << run.output;
+        EXPECT_TRUE(contains(run.output, "] 100%")) << run.output;
+        EXPECT_EQ(std::filesystem::file_size(image), 16u << 20);
+        expectReadable(image, "QORDATAKITE");
+    }
+}
+
+struct LayoutCase {
+    const char* what;
+    Args options;
+    std::string label;
+    bool labelEntry;
+    uint32_t start;        // partition's first sector
+    uint32_t sectors;      // partition's length
+    uint8_t bootIndicator;
+    uint16_t heads;        // as the boot sector records them
+    uint8_t sectorsPerCluster;
+};
+
+// Options that change the layout, each visible in the records and accepted by the referees.
+TEST(DatakiteFormatProcess, OptionsShapeTheLayout) {
+    const LayoutCase cases[] = {
+        {"plain format", {"--size", "64M", "--label", "DATAKITE"}, "DATAKITE", true, 63, 131009,
+         0x00, 16, 4},
+        {"active", {"--size", "64M", "--active"}, "", false, 63, 131009, 0x80, 16, 4},
+        {"key reports no geometry", {"--size", "64M", "--geometry", "0/0/0", "--label", "ZERO"},
+         "ZERO", true, 63, 131009, 0x00, 6, 4},
+        {"255 heads", {"--size", "250000s", "--geometry", "15/255/63", "--label", "K"}, "K", true,
+         63, 249937, 0x00, 255, 8},
+        {"custom geometry", {"--size", "32M", "--custom-geometry", "6/32", "--label", "SIX"},
+         "SIX", true, 32, 65504, 0x00, 6, 2},
+        {"no label entry", {"--size", "8M", "--label", "DATAKITE", "--no-label-entry"},
+         "DATAKITE", false, 63, 16321, 0x00, 16, 8},
+        {"FAT12", {"--size", "4M", "--label", "SMALL"}, "SMALL", true, 63, 8129, 0x00, 16, 4},
+        // The FAT16 cluster limit: the rest of the key stays unpartitioned.
+        {"4 GiB key", {"--size", "4G", "--label", "BIG"}, "BIG", true, 63, 2097344, 0x00, 16, 32},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        const auto image = folder / "key.img";
+        Args args{"--image", image.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto run = RunDatakiteFormat(args);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const Partition p = FirstPartition(image);
+        EXPECT_EQ(p.start, c.start);
+        EXPECT_EQ(p.sectors, c.sectors);
+        EXPECT_EQ(ReadSector(image, 0)[0x1BE], c.bootIndicator);
+        // Made sparse: only the records take blocks, not the key's size.
+        const auto blocks = zdtest::runHostTool({"stat", "-c", "%b*%B", image.string()});
+        ASSERT_EQ(blocks.exitCode, 0) << blocks.output;
+        const size_t star = blocks.output.find('*');
+        EXPECT_LT(std::stoull(blocks.output) * std::stoull(blocks.output.substr(star + 1)),
+                  uint64_t{4} << 20)
+            << blocks.output;
+        const Sector boot = ReadSector(image, c.start);
+        EXPECT_EQ(Le16(boot, 0x1A), c.heads);
+        EXPECT_EQ(Le32(boot, 0x1C), c.start);
+        EXPECT_EQ(boot[0x0D], c.sectorsPerCluster);
+        expectReadable(image, c.label, c.labelEntry);
+    }
+}
+
+Sector customBootSector() {
+    Sector s(512, 0);
+    const uint8_t head[] = {0xEB, 0x58, 0x90, 'C', 'U', 'S', 'T', 'O', 'M', ' ', ' '};
+    std::memcpy(s.data(), head, sizeof head);
+    s[0x15] = 0xF8;  // media, drive number and extended signature: kept from a supplied sector
+    s[0x24] = 0x80;
+    s[0x26] = 0x29;
+    // Code from 0x3E on: a sector without any there is not taken for a boot sector to keep.
+    for (size_t i = 0x3E; i < 0x1FE; ++i) s[i] = static_cast<uint8_t>(i);
+    s[0x1FE] = 0x55;
+    s[0x1FF] = 0xAA;
+    return s;
+}
+
+// A supplied boot sector keeps its jump, name and code; a later format keeps the key's records
+// unless told not to.
+TEST(DatakiteFormatProcess, BootSectorFileAndReuse) {
+    ScratchFolder folder;
+    const auto image = folder / "key.img";
+    const auto file = folder / "boot.bin";
+    const Sector custom = customBootSector();
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(custom.data()), 512);
+
+    auto run = RunDatakiteFormat({"--image", image.string(), "--size", "16M", "--label",
+                                  "CUSTOM", "--boot-sector", file.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto codeKept = [&] {
+        const Sector boot = ReadSector(image, 63);
+        return std::memcmp(boot.data(), custom.data(), 11) == 0 &&
+               std::memcmp(boot.data() + 0x3E, custom.data() + 0x3E, 0x1FE - 0x3E) == 0;
+    };
+    EXPECT_TRUE(codeKept());
+    EXPECT_EQ(std::memcmp(ReadSector(image, 63).data() + 0x36, "FAT16   ", 8), 0);
+    expectReadable(image, "CUSTOM");
+
+    // No size: the image's own.
+    run = RunDatakiteFormat({"--image", image.string(), "--label", "AGAIN"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(codeKept()) << "the key's records are reused";
+    expectReadable(image, "AGAIN");
+
+    run = RunDatakiteFormat({"--image", image.string(), "--label", "AGAIN", "--no-reuse"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(codeKept());
+    EXPECT_EQ(std::memcmp(ReadSector(image, 63).data() + 3, "TSN01.01", 8), 0);
+}
+
+// Formats that the SDK refuses: the result line names the result, the exit status is 1.
+TEST(DatakiteFormatProcess, RefusedFormatsExitWith1) {
+    struct RefusedCase {
+        Args options;
+        const char* line;
+    };
+    const RefusedCase cases[] = {
+        {{"--firmware", "1.11"}, "failed with result 21"},
+        {{"--family", "nt4"}, "failed with result 3"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScratchFolder folder;
+        const auto image = folder / "key.img";
+        Args args{"--image", image.string(), "--size", "1M"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto run = RunDatakiteFormat(args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(contains(run.output, std::string("datakite-format: ") + c.line)) << run.output;
+        // The key was never written.
+        for (uint32_t lba : {0u, 63u, 64u}) EXPECT_EQ(ReadSector(image, lba), Sector(512, 0));
+    }
+}
+
+// Bad input: a clear error, exit status 2, and no image made.
+TEST(DatakiteFormatProcess, BadInputExitsWith2AndMakesNoImage) {
+    ScratchFolder folder;
+    const auto image = folder / "key.img";
+    const auto odd = folder / "odd.img";
+    std::ofstream(odd, std::ios::binary) << std::string(1000, '\0');
+    struct BadCase {
+        Args args;
+        std::string error;
+    };
+    const BadCase cases[] = {
+        {{"--image", image.string(), "--size", "1000"},
+         "1000 bytes is not a whole number of 512-byte sectors"},
+        {{"--image", image.string()}, "does not exist; --size is needed"},
+        {{"--image", image.string(), "--size", "1M", "--bogus"}, "unknown option \"--bogus\""},
+        {{"--image", image.string(), "--size", "1M", "--boot-sector", (folder / "none").string()},
+         "no such file"},
+        {{"--image", image.string(), "--size", "1M", "--boot-sector", odd.string()},
+         "holds 1000 bytes, a boot sector 512"},
+        {{"--image", image.string(), "--size", "1M", "--boot-sector", (folder / "").string()},
+         "not a regular file"},
+        {{"--image", (folder / "missing" / "key.img").string(), "--size", "1M"}, "cannot open"},
+        {{"--image", odd.string()}, "1000 bytes is not a whole number"},
+        {{"--size", "1M"}, "--image FILE is needed"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.error);
+        const auto run = RunDatakiteFormat(c.args);
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_TRUE(contains(run.output, "datakite-format: ")) << run.output;
+        EXPECT_TRUE(contains(run.output, c.error)) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(image));
+    }
+    EXPECT_EQ(std::filesystem::file_size(odd), 1000u);
+}
+
+TEST(DatakiteFormatProcess, HelpNamesTheOptions) {
+    const auto run = RunDatakiteFormat({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(contains(run.output, "usage: datakite-format --image FILE")) << run.output;
+}
+
+}  // namespace
+}  // namespace dktest

@@ -1,0 +1,97 @@
+#include "ToolTestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace dktest {
+
+zdtest::ToolResult RunDatakiteFormat(const std::vector<std::string>& args) {
+    std::vector<std::string> command{ZD_DATAKITE_FORMAT};
+    command.insert(command.end(), args.begin(), args.end());
+    return zdtest::runHostTool(command);
+}
+
+ScratchFolder::ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zd-dkformat-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+Sector ReadSector(const std::filesystem::path& image, uint64_t lba) {
+    std::ifstream in(image, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(lba * 512));
+    Sector sector(512);
+    in.read(reinterpret_cast<char*>(sector.data()), 512);
+    if (!in) sector.clear();
+    return sector;
+}
+
+uint16_t Le16(const Sector& s, size_t at) { return static_cast<uint16_t>(s[at] | s[at + 1] << 8); }
+
+uint32_t Le32(const Sector& s, size_t at) {
+    return uint32_t{s[at]} | uint32_t{s[at + 1]} << 8 | uint32_t{s[at + 2]} << 16 |
+           uint32_t{s[at + 3]} << 24;
+}
+
+Partition FirstPartition(const std::filesystem::path& image) {
+    const Sector mbr = ReadSector(image, 0);
+    if (mbr.empty()) return {};
+    return {Le32(mbr, 0x1BE + 8), Le32(mbr, 0x1BE + 12)};
+}
+
+FsckResult CheckPartition(const std::filesystem::path& image) {
+    const Partition p = FirstPartition(image);
+    const auto copy = image.parent_path() / (image.filename().string() + ".partition");
+    FsckResult result;
+    const auto dd = zdtest::runHostTool({"dd", "if=" + image.string(), "of=" + copy.string(),
+                                         "bs=512", "skip=" + std::to_string(p.start),
+                                         "count=" + std::to_string(p.sectors), "conv=sparse",
+                                         "status=none"});
+    if (dd.exitCode != 0) {
+        result.output = "dd: " + dd.output;
+        return result;
+    }
+    const auto fsck = zdtest::runHostTool({"fsck.fat", "-n", copy.string()});
+    std::filesystem::remove(copy);
+    result.exitCode = fsck.exitCode;
+    result.output = fsck.output;
+    std::istringstream lines(fsck.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // The banner names the program and its version; the summary counts files and clusters.
+        if (line.empty() || line.rfind("fsck.fat ", 0) == 0 ||
+            line.find(" files, ") != std::string::npos) {
+            continue;
+        }
+        result.remarks.push_back(line);
+    }
+    return result;
+}
+
+std::vector<std::string> ExpectedFsckRemarks(const std::string& label, bool labelEntry) {
+    if (label.empty() || !labelEntry) {
+        return {"Label '" + label + "' stored in boot sector is not valid.",
+                "  Auto-removing label from boot sector.", "Leaving filesystem unchanged."};
+    }
+    if (label.size() == 11) return {};
+    return {"Volume label '" + label + "' stored in root directory and label '" + label +
+                "' stored in boot sector and different.",
+            "  Auto-copying volume label from root directory to boot sector.",
+            "Leaving filesystem unchanged."};
+}
+
+zdtest::ToolResult Mtools(const std::filesystem::path& image, const std::string& command,
+                          const std::vector<std::string>& args) {
+    const Partition p = FirstPartition(image);
+    std::vector<std::string> line{command, "-i",
+                                  image.string() + "@@" + std::to_string(uint64_t{p.start} * 512)};
+    line.insert(line.end(), args.begin(), args.end());
+    return zdtest::runHostTool(line);
+}
+
+}  // namespace dktest

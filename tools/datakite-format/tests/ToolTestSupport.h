@@ -1,0 +1,61 @@
+#pragma once
+// What the tests of datakite-format share: the tool run as a process, a scratch folder, the
+// records read back from an image, and the independent readers (fsck.fat, mtools) on it.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "boot/harness/HostTool.h"
+
+namespace dktest {
+
+// Runs the datakite-format this build made; standard output and error together.
+zdtest::ToolResult RunDatakiteFormat(const std::vector<std::string>& args);
+
+// A private temporary folder, removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+using Sector = std::vector<uint8_t>;
+
+// 512 bytes at sector lba of the file; empty when they cannot be read.
+Sector ReadSector(const std::filesystem::path& image, uint64_t lba);
+uint16_t Le16(const Sector& s, size_t at);
+uint32_t Le32(const Sector& s, size_t at);
+
+// The first partition entry's first sector and length.
+struct Partition {
+    uint32_t start = 0;
+    uint32_t sectors = 0;
+};
+Partition FirstPartition(const std::filesystem::path& image);
+
+// fsck.fat -n on a copy of the partition: its remarks (every line but the banner and the
+// summary), its exit code and its whole output.
+struct FsckResult {
+    int exitCode = -1;
+    std::vector<std::string> remarks;
+    std::string output;
+};
+FsckResult CheckPartition(const std::filesystem::path& image);
+
+// The one remark fsck.fat makes about our label: the boot sector holds a short label followed by
+// zero bytes, the root directory blank-padded, which it reads as two labels (none for 11
+// characters). Without a label, the boot sector's 11 zero bytes are no valid label.
+std::vector<std::string> ExpectedFsckRemarks(const std::string& label, bool labelEntry = true);
+
+// An mtools command on the partition ("mdir", "minfo", ...), with args after the image.
+zdtest::ToolResult Mtools(const std::filesystem::path& image, const std::string& command,
+                          const std::vector<std::string>& args = {"::"});
+
+}  // namespace dktest
