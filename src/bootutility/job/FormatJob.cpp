@@ -154,7 +154,10 @@ bool CFormatJob::RunPlainFormat() {
         sdk::AdvancedApiHolder advanced(key_);
         sdk::FormatRequest request;
         request.SetActivePartition(0);
-        request.SetLabel(LabelBytes(label_));
+        const std::string label = LabelBytes(label_);
+        request.SetLabel(label);
+        // No label, no entry: one of eleven blanks is no label a disk checker accepts.
+        if (label.empty()) request.SetWriteLabelEntry(0);
         FormatWithRetries(advanced, request);
     }
     // Also after a failure: the system's label is the plain format's own.
@@ -165,6 +168,7 @@ sdk::SdkResult CFormatJob::FormatWithRetries(sdk::AdvancedApiHolder& advanced,
                                              sdk::FormatRequest& request) {
     sdk::SdkResult result = sdk::kResultSuccess;
     try {
+        if (adjuster_) adjuster_(request);
         for (int tries = 0;;) {
             result = advanced.Format(&request, this, 1);
             if (result == sdk::kResultSuccess || tries >= kLastRetry) break;

@@ -13,6 +13,7 @@
 // the format is never cut off half written.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -55,6 +56,11 @@ public:
     void SetKey(const sdk::DeviceHandle& key) { key_ = key; }
     void SetWindow(CMessageTarget* target) { target_ = target; }
     void SetBootable(uint32_t bootable) { bootable_ = bootable; }
+
+    // Changes the request the job built, just before the engine gets it: the headless
+    // formatter's engine-level options. None by default.
+    using RequestAdjuster = std::function<void(sdk::FormatRequest&)>;
+    void SetRequestAdjuster(RequestAdjuster adjuster) { adjuster_ = std::move(adjuster); }
 
     const std::string& Label() const { return label_; }
     const sdk::DeviceHandle& Key() const { return key_; }
@@ -114,6 +120,7 @@ private:
     std::string label_;
     sdk::DeviceHandle key_;
     CMessageTarget* target_ = nullptr;
+    RequestAdjuster adjuster_;
     uint32_t bootable_ = 1;
     uint32_t errorReported_ = 0;  // under lock_
     sdk::CSyncCriticalSection lock_;

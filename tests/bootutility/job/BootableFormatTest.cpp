@@ -110,6 +110,17 @@ TEST_F(JobTest, APlainFormatKeepsTheEnginesTypeAndRecordAndWritesOnlyTheLabel) {
     EXPECT_TRUE(key.fsckAccepts("PLAIN"));
 }
 
+// An empty label gives no label entry at all: a blank one is no label fsck.fat accepts.
+TEST_F(JobTest, APlainFormatWithoutALabelWritesNoLabelEntry) {
+    if (!haveFatTools()) GTEST_SKIP() << "fsck.fat and mtools are needed";
+    start(Family::WinXP, keySettings(65536));
+    run(false, "");
+    ASSERT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_DONE, 0, 0, 0}}));
+    const KeyImage key(folder / "key.img");
+    EXPECT_TRUE(key.rootEntries().empty());
+    EXPECT_TRUE(key.fsckAccepts(""));
+}
+
 // On the boards whose BIOS needs it, the start-up disk gets 6 heads and 32 sectors per track.
 TEST_F(JobTest, TheAffectedBoardGetsSixHeadsAnd32SectorsPerTrack) {
     KeySettings settings = keySettings(65536);

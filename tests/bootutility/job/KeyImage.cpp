@@ -123,19 +123,22 @@ std::vector<uint8_t> KeyImage::mtoolsFile(const std::string& name) const {
     const auto fsck = zdtest::runHostTool({"fsck.fat", "-n", copy.string()});
     std::filesystem::remove(copy);
     const std::vector<std::string> remarks = fsckRemarks(fsck.output);
+    // What the engine leaves in the boot sector's label field when nobody set the label there
+    // afterwards: the label followed by zero bytes, or, without a label, zero bytes only.
     std::string padded = label;
     padded.resize(11, '\0');
     const Sector bs = bootSector();
-    const bool zeroPadded =
-        label.size() < 11 && std::equal(padded.begin(), padded.end(), bs.begin() + 0x2B);
-    const std::vector<std::string> expected =
-        zeroPadded ? std::vector<std::string>{"Volume label '" + label +
-                                                  "' stored in root directory and label '" +
-                                                  label + "' stored in boot sector and different.",
-                                              "  Auto-copying volume label from root directory "
-                                              "to boot sector.",
-                                              "Leaving filesystem unchanged."}
-                   : std::vector<std::string>{};
+    const bool zeroPadded = std::equal(padded.begin(), padded.end(), bs.begin() + 0x2B);
+    std::vector<std::string> expected;
+    if (zeroPadded && label.empty()) {
+        expected = {"Label '' stored in boot sector is not valid.",
+                    "  Auto-removing label from boot sector.", "Leaving filesystem unchanged."};
+    } else if (zeroPadded && label.size() < 11) {
+        expected = {"Volume label '" + label + "' stored in root directory and label '" + label +
+                        "' stored in boot sector and different.",
+                    "  Auto-copying volume label from root directory to boot sector.",
+                    "Leaving filesystem unchanged."};
+    }
     if (remarks == expected && fsck.exitCode == (expected.empty() ? 0 : 1))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "fsck.fat -n (exit " << fsck.exitCode << "):\n"

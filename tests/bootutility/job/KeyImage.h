@@ -37,7 +37,8 @@ public:
     // A file's bytes as mcopy copies them out.
     std::vector<uint8_t> mtoolsFile(const std::string& name) const;
     // fsck.fat -n on the partition: nothing to mend, except the remark about a label that the
-    // boot sector keeps zero-padded where the root directory pads it with blanks.
+    // boot sector keeps zero-padded where the root directory pads it with blanks (or, without a
+    // label, zero bytes fsck.fat takes for an invalid label).
     ::testing::AssertionResult fsckAccepts(const std::string& label) const;
 
 private:
