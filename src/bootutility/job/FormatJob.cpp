@@ -142,7 +142,9 @@ bool CFormatJob::CheckPreconditions() {
     if (RunsFromKey(program, KeyRoots(key_)))
         return Refuse(kFormatErrorRunningFromKey);
     uint32_t flags = 0;
-    sdk::GetDeviceFlags(key_, &flags);
+    // A configuration that cannot be read is not taken for one that allows a format.
+    if (sdk::GetDeviceFlags(key_, &flags) != sdk::kResultSuccess)
+        return Refuse(kFormatErrorGeneral);
     if ((flags & 3u) != 0) return Refuse(kFormatErrorNotSupported);
     return true;
 }

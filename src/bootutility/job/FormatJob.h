@@ -87,7 +87,8 @@ protected:
     virtual void RunBootableFormat() = 0;
     // The result of setting the label through the system.
     virtual bool RunPlainFormat();
-    // True when the key may be formatted; otherwise the refusal has been posted.
+    // True when the key may be formatted; otherwise the refusal has been posted. Device flags
+    // that cannot be read refuse the format (code 0), as flags that forbid it do (code 5).
     virtual bool CheckPreconditions();
 
     // Posts to the target; a DONE or ERROR is the run's final report.

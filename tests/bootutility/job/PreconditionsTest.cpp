@@ -82,6 +82,25 @@ TEST_F(JobTest, APrivateZoneKeepsAStartupDiskOutButNotAPlainFormat) {
     EXPECT_GT(writes(), 0u);
 }
 
+// Flags that cannot be read are no flags that allow a format.
+TEST_F(JobTest, DeviceFlagsThatCannotBeReadRefuseTheFormat) {
+    KeySettings settings = keySettings(65536);
+    settings.deviceStatus.state = 1;
+    start(Family::WinXP, settings);
+    // Where the device status query comes among the checks: the last command of a refusal.
+    key->clearCommandLog();
+    run(false, "FLAGS");
+    ASSERT_EQ(target.pairs(), (Pairs{{UM_FORMAT_ERROR, kFormatErrorNotSupported}}));
+    const auto checks = key->commandLog();
+    ASSERT_FALSE(checks.empty());
+    key->setDeviceStatus({});
+    key->failCommand(uint32_t(checks.size()));
+    run(false, "FLAGS");
+    EXPECT_EQ(target.pairs(), (Pairs{{UM_FORMAT_ERROR, kFormatErrorNotSupported},
+                                     {UM_FORMAT_ERROR, kFormatErrorGeneral}}));
+    EXPECT_EQ(writes(), 0u);
+}
+
 // Firmware 2.51 knows neither the feature query nor the device status: neither answer forbids.
 TEST_F(JobTest, AFirmwareWithoutTheNewerQueriesFormats) {
     KeySettings settings = keySettings(65536);
