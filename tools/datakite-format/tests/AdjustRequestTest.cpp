@@ -1,11 +1,12 @@
-// The FormatRequest the tool hands the SDK: the application's plain format (partition inactive,
-// label set) and each option's change to it.
+// The engine-level options on the request the job built: each changes its own field, and options
+// left alone change nothing, so the job's plain and bootable requests stand as built.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 
 #include "FormatCommand.h"
+#include "bootutility/job/BootableFormatRequest.h"
 #include "sdk/format/FormatRequest.h"
 
 namespace dkformat {
@@ -17,22 +18,29 @@ struct RequestCase {
     std::function<bool(const sdk::FormatRequest&)> holds;
 };
 
-TEST(FillRequest, OptionsBecomeRequestFields) {
-    const uint8_t boot[512] = {0xEB, 0x3C, 0x90, 'B'};
+// The plain request as the job builds it.
+void plainRequest(sdk::FormatRequest& r) {
+    r.SetActivePartition(0);
+    r.SetLabel("DATAKITE");
+}
+
+TEST(AdjustRequest, OptionsChangeTheirFieldsOnly) {
     const RequestCase cases[] = {
-        {"plain format", [](ToolOptions& o) { o.label = "DATAKITE"; },
+        {"no option", [](ToolOptions&) {},
          [](const sdk::FormatRequest& r) {
              return r.GetActivePartition() == 0 && r.GetReuseLayout() == 1 &&
                     r.GetWriteLabelEntry() == 1 && !r.HasCustomGeometry() &&
-                    !r.HasCustomBootSector() && !r.HasCustomMbr() &&
+                    !r.HasCustomBootSector() &&
                     std::memcmp(r.GetLabel(), "DATAKITE\0\0\0", 11) == 0;
          }},
-        {"no label, no entry", [](ToolOptions&) {},
-         [](const sdk::FormatRequest& r) { return r.GetWriteLabelEntry() == 0 && r.GetLabel()[0] == 0; }},
-        {"no label entry", [](ToolOptions& o) { o.label = "A"; o.writeLabelEntry = false; },
-         [](const sdk::FormatRequest& r) { return r.GetWriteLabelEntry() == 0 && r.GetLabel()[0] == 'A'; }},
+        {"no label entry", [](ToolOptions& o) { o.writeLabelEntry = false; },
+         [](const sdk::FormatRequest& r) {
+             return r.GetWriteLabelEntry() == 0 && r.GetLabel()[0] == 'D';
+         }},
         {"active, no reuse", [](ToolOptions& o) { o.activePartition = true; o.reuseLayout = false; },
-         [](const sdk::FormatRequest& r) { return r.GetActivePartition() == 1 && r.GetReuseLayout() == 0; }},
+         [](const sdk::FormatRequest& r) {
+             return r.GetActivePartition() == 1 && r.GetReuseLayout() == 0;
+         }},
         {"custom geometry", [](ToolOptions& o) { o.customGeometry = CustomGeometry{6, 32}; },
          [](const sdk::FormatRequest& r) {
              uint8_t heads = 0;
@@ -45,13 +53,23 @@ TEST(FillRequest, OptionsBecomeRequestFields) {
         ToolOptions options;
         c.change(options);
         sdk::FormatRequest request;
-        FillRequest(options, nullptr, request);
+        plainRequest(request);
+        AdjustRequest(options, nullptr, request);
         EXPECT_TRUE(c.holds(request)) << c.what;
     }
-    sdk::FormatRequest request;
-    FillRequest(ToolOptions{}, boot, request);
-    EXPECT_EQ(request.HasCustomBootSector(), 1);
+}
+
+// A supplied boot sector takes the place of the start-up disk's; the hook stays the job's.
+TEST(AdjustRequest, ABootSectorReplacesTheStartupDisksRecord) {
+    const uint8_t startup[512] = {0xEB, 0x3C, 0x90, 'Q'};
+    const uint8_t boot[512] = {0xEB, 0x3C, 0x90, 'B'};
+    bootutility::job::CBootableFormatRequest request(262141ull * 512);
+    request.SetBootSector(startup);
+    AdjustRequest(ToolOptions{}, boot, request);
     EXPECT_EQ(std::memcmp(request.GetCustomBootSector(), boot, 512), 0);
+    uint8_t mbr[512] = {};
+    request.AdjustLayout(mbr, nullptr);
+    EXPECT_EQ(mbr[0x1C2], 6);
 }
 
 }  // namespace
