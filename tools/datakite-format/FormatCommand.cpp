@@ -105,8 +105,9 @@ std::vector<FinalReport> RunJob(const ToolOptions& options,
     formatJob.SetWindow(&printer);
     formatJob.SetBootable(options.bootable ? 1 : 0);
     const uint8_t* record = bootSector ? bootSector->data() : nullptr;
-    formatJob.SetRequestAdjuster(
-        [&options, record](sdk::FormatRequest& request) { AdjustRequest(options, record, request); });
+    formatJob.SetRequestAdjuster([&options, record](sdk::FormatRequest& request) {
+        AdjustRequest(options, record, request);
+    });
     if (formatJob.Start()) formatJob.Wait();
     return printer.Finals();
 }

@@ -37,7 +37,11 @@ TEST(AdjustRequest, OptionsChangeTheirFieldsOnly) {
          [](const sdk::FormatRequest& r) {
              return r.GetWriteLabelEntry() == 0 && r.GetLabel()[0] == 'D';
          }},
-        {"active, no reuse", [](ToolOptions& o) { o.activePartition = true; o.reuseLayout = false; },
+        {"active, no reuse",
+         [](ToolOptions& o) {
+             o.activePartition = true;
+             o.reuseLayout = false;
+         },
          [](const sdk::FormatRequest& r) {
              return r.GetActivePartition() == 1 && r.GetReuseLayout() == 0;
          }},
