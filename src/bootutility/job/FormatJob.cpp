@@ -35,7 +35,11 @@ void TraceException(int line, std::exception_ptr caught) {
 
 CFormatJob::CFormatJob() = default;
 
-CFormatJob::~CFormatJob() { Wait(); }
+CFormatJob::~CFormatJob() {
+    Wait();
+    // Only a job deleted by its own worker (from a callback) still has it: let it end alone.
+    if (worker_.joinable()) worker_.detach();
+}
 
 bool CFormatJob::Start() {
     if (running_.load()) return false;
