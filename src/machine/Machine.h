@@ -6,6 +6,7 @@
 // Each group of services is a small interface of its own (Registry.h, ...); later groups are
 // added as further accessors here.
 #include <memory>
+#include <string>
 
 #include "machine/DeviceNotifications.h"
 #include "machine/DeviceOpenService.h"
@@ -16,6 +17,7 @@
 #include "machine/Registry.h"
 #include "machine/ShellWindows.h"
 #include "machine/Storage.h"
+#include "machine/TopLevelWindows.h"
 #include "machine/Version.h"
 
 namespace machine {
@@ -50,6 +52,12 @@ public:
     virtual DeviceNotifications& deviceNotifications();
     // Files on the drives (read only); by default there are none.
     virtual Files& files();
+
+    // Other programs' top-level windows (TopLevelWindows.h); by default there are none.
+    virtual TopLevelWindows& topLevelWindows();
+    // GetCommandLineA: the program's command line as the system passed it, the program's path
+    // first (quoted or not). By default the quoted path of this program file.
+    virtual std::string commandLine();
 };
 
 // The machine of this process, set once at start (and by each test). Before one is set, an empty

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "machine/LastError.h"
+#include "machine/SystemErrors.h"
+
 namespace machine {
 
 uint32_t Storage::getLogicalDriveStrings(uint32_t length, char* buffer) {
@@ -19,6 +22,26 @@ uint32_t Storage::getLogicalDriveStrings(uint32_t length, char* buffer) {
     buffer[written] = '\0';
     return written;
 }
+
+namespace {
+
+bool notOffered() {
+    setLastError(kErrorInvalidFunction);
+    return false;
+}
+
+}  // namespace
+
+bool Storage::writeFile(Handle, const void*, uint32_t, uint32_t* written) {
+    if (written != nullptr) *written = 0;
+    return notOffered();
+}
+
+bool Storage::getFileStatus(Handle, FileStatus&) { return notOffered(); }
+
+bool Storage::setFileStatus(const std::string&, const FileStatus&) { return notOffered(); }
+
+bool Storage::setVolumeLabel(const std::string&, const std::string&) { return notOffered(); }
 
 std::string driveRoot(unsigned index) {
     return {static_cast<char>('A' + index), ':', '\\'};

@@ -8,6 +8,7 @@
 // Request blocks passed to DeviceIoControl have the families' 32-bit layouts: where such a block
 // holds an address, it is an address of the machine's address window (AddressWindow.h).
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "machine/Handle.h"
@@ -19,7 +20,15 @@ constexpr uint32_t kGenericRead = 0x80000000;
 constexpr uint32_t kGenericWrite = 0x40000000;
 constexpr uint32_t kFileShareRead = 0x1;
 constexpr uint32_t kFileShareWrite = 0x2;
+constexpr uint32_t kCreateAlways = 2;
 constexpr uint32_t kOpenExisting = 3;
+
+// File attributes.
+constexpr uint8_t kFileAttributeReadOnly = 0x01;
+constexpr uint8_t kFileAttributeHidden = 0x02;
+constexpr uint8_t kFileAttributeSystem = 0x04;
+constexpr uint8_t kFileAttributeDirectory = 0x10;
+constexpr uint8_t kFileAttributeArchive = 0x20;
 
 // Drive types of GetDriveType.
 constexpr uint32_t kDriveUnknown = 0;
@@ -53,6 +62,16 @@ struct DiskSpace {
     uint64_t totalFreeBytes = 0;
 };
 
+// A file's status as the framework's file status reads and sets it. Times are seconds since the
+// epoch; a modification time of 0 given to setFileStatus leaves every time stamp as it is.
+struct FileStatus {
+    std::time_t creationTime = 0;
+    std::time_t lastAccessTime = 0;
+    std::time_t modificationTime = 0;
+    uint64_t size = 0;
+    uint8_t attributes = 0;
+};
+
 class Storage {
 public:
     virtual ~Storage() = default;
@@ -71,7 +90,8 @@ public:
     virtual bool getDiskFreeSpaceEx(const std::string& root, DiskSpace& out) = 0;
 
     // CreateFileA on a device path ("\\.\E:", a driver's symbolic name) or file; kInvalidHandle
-    // on failure.
+    // on failure. A file on a drive ("E:\QORBIO.COM") opened with kCreateAlways is created, or
+    // emptied when it exists.
     virtual Handle createFile(const std::string& path, uint32_t desiredAccess, uint32_t shareMode,
                               uint32_t creationDisposition, uint32_t flags) = 0;
     virtual bool closeHandle(Handle handle) = 0;
@@ -79,6 +99,18 @@ public:
     // written. bytesReturned may be null.
     virtual bool deviceIoControl(Handle handle, uint32_t code, const void* in, uint32_t inSize,
                                  void* out, uint32_t outSize, uint32_t* bytesReturned) = 0;
+
+    // Files on a drive, through handles of createFile. These have defaults that fail with
+    // kErrorInvalidFunction, for machines whose drives hold no file system.
+    // WriteFileA at the file's position: false unless every byte was written.
+    virtual bool writeFile(Handle handle, const void* data, uint32_t size, uint32_t* written);
+    // The status of an open file.
+    virtual bool getFileStatus(Handle handle, FileStatus& out);
+    // Sets a file's attributes (read-only, hidden, system, archive) and, unless the
+    // modification time is 0, its time stamps.
+    virtual bool setFileStatus(const std::string& path, const FileStatus& status);
+    // SetVolumeLabelA of a root text ("E:\"); the label is UTF-8, an empty one removes it.
+    virtual bool setVolumeLabel(const std::string& root, const std::string& label);
 
     // The process's current directory, process-wide state.
     virtual std::string getCurrentDirectory() = 0;

@@ -5,15 +5,18 @@
 #include <optional>
 #include <system_error>
 
-#include "ProgressBar.h"
+#include "ReportPrinter.h"
 #include "SimulatedDatakite.h"
 #include "VolumeSummary.h"
+#include "bootutility/job/BootFormatJob.h"
+#include "bootutility/job/FormatReportTexts.h"
 #include "machine/sim/key/SimKey.h"
 #include "os/DebugOutput.h"
 #include "sdk/core/DeviceHandle.h"
 #include "sdk/core/ResultCodes.h"
-#include "sdk/format/AdvancedApiHolder.h"
 #include "sdk/format/FormatRequest.h"
+#include "sdk/transport/HidReportChannel.h"
+#include "skinlib/LangString.h"
 
 namespace dkformat {
 
@@ -21,6 +24,10 @@ namespace {
 
 using BootSector = std::array<uint8_t, kSectorBytes>;
 namespace fs = std::filesystem;
+namespace job = bootutility::job;
+
+// Long enough for discovery's readiness on every family, in scaled milliseconds.
+constexpr uint32_t kKeyArrivalTimeoutMs = 60000;
 
 std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
@@ -56,14 +63,19 @@ std::string resolveSectors(const ToolOptions& options, uint32_t& sectors) {
     return error.empty() ? error : what + error;
 }
 
-// Discards the SDK's log lines unless asked for them; restores the channel when the run ends.
+// Discards the SDK's log lines and its HID report traces unless asked for them; restores both
+// channels when the run ends. Asked for, the traces go with the log lines, off the results.
 class QuietDebugOutput {
 public:
-    explicit QuietDebugOutput(bool quiet) : quiet_(quiet) {
+    QuietDebugOutput(bool quiet, std::ostream& err) : quiet_(quiet) {
         if (quiet_) previous_ = os::setDebugOutputHook([](std::string_view) {});
+        previousTrace_ = sdk::SetHidReportTrace([quiet, &err](std::string_view text) {
+            if (!quiet) err << text;
+        });
     }
     ~QuietDebugOutput() {
         if (quiet_) os::setDebugOutputHook(previous_);
+        sdk::SetHidReportTrace(previousTrace_);
     }
     QuietDebugOutput(const QuietDebugOutput&) = delete;
     QuietDebugOutput& operator=(const QuietDebugOutput&) = delete;
@@ -71,7 +83,34 @@ public:
 private:
     bool quiet_;
     os::DebugOutputHook previous_;
+    sdk::HidReportTraceSink previousTrace_;
 };
+
+// A text of the application's string table, ending with a line break.
+std::string AppText(int id) {
+    std::string text;
+    if (!skinlib::LoadLangString(text, id, kTextLanguage)) text = "string " + std::to_string(id);
+    if (text.empty() || text.back() != '\n') text += '\n';
+    return text;
+}
+
+// One run of the job on the key, as the window's Start starts it; its final reports.
+std::vector<FinalReport> RunJob(const ToolOptions& options,
+                                const std::optional<BootSector>& bootSector,
+                                const sdk::DeviceHandle& key, std::ostream& progress) {
+    ReportPrinter printer(progress);
+    job::CBootFormatJob formatJob;
+    formatJob.SetLabel(options.label);
+    formatJob.SetKey(key);
+    formatJob.SetWindow(&printer);
+    formatJob.SetBootable(options.bootable ? 1 : 0);
+    const uint8_t* record = bootSector ? bootSector->data() : nullptr;
+    formatJob.SetRequestAdjuster([&options, record](sdk::FormatRequest& request) {
+        AdjustRequest(options, record, request);
+    });
+    if (formatJob.Start()) formatJob.Wait();
+    return printer.Finals();
+}
 
 }  // namespace
 
@@ -88,15 +127,11 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return RunFormatCommand(parsed.options, out, err);
 }
 
-void FillRequest(const ToolOptions& options, const uint8_t* bootSector,
-                 sdk::FormatRequest& request) {
-    request.SetActivePartition(options.activePartition ? 1 : 0);
-    request.SetLabel(options.label);
+void AdjustRequest(const ToolOptions& options, const uint8_t* bootSector,
+                   sdk::FormatRequest& request) {
+    if (options.activePartition) request.SetActivePartition(1);
     if (!options.reuseLayout) request.SetReuseLayout(0);
-    // After SetLabel, which asks for the entry. Without a label there is no entry either: the
-    // engine would write one of blanks, which the application's label step removes again and
-    // which disk checkers refuse.
-    if (!options.writeLabelEntry || options.label.empty()) request.SetWriteLabelEntry(0);
+    if (!options.writeLabelEntry) request.SetWriteLabelEntry(0);
     if (options.customGeometry) {
         request.SetGeometry(options.customGeometry->heads, options.customGeometry->sectorsPerTrack);
     }
@@ -119,42 +154,34 @@ int RunFormatCommand(const ToolOptions& options, std::ostream& out, std::ostream
     spec.firmware = options.firmware;
     spec.serial = options.serial;
     spec.family = options.family;
+    spec.writeProtected = options.writeProtected;
+    spec.privateZoneOpen = options.privateZoneOpen;
+    spec.deviceFlags = options.deviceFlags;
 
-    const QuietDebugOutput quiet(!options.verbose);
+    const QuietDebugOutput quiet(!options.verbose, err);
     const auto key = SimulatedDatakite::Create(spec, error);
     if (!key) {
         err << "datakite-format: " << error << "\n";
         return kExitBadInput;
     }
-    sdk::FormatRequest request;
-    FillRequest(options, bootSector ? bootSector->data() : nullptr, request);
-    sdk::AdvancedApiHolder holder{sdk::DeviceHandle(&key->Record())};
-    ProgressBar progress(err);
-    const uint32_t result = holder.Format(&request, &progress, 1);
-    if (result != sdk::kResultSuccess) {
-        out << "datakite-format: failed with result " << result << ": " << DescribeResult(result)
-            << "\n";
-        return kExitFormatFailed;
+    switch (key->WaitForKey(kKeyArrivalTimeoutMs)) {
+        case SimulatedDatakite::Arrival::Accepted: break;
+        case SimulatedDatakite::Arrival::Refused:
+            out << AppText(job::kUnsupportedKeyText);
+            return kExitFormatFailed;
+        case SimulatedDatakite::Arrival::None:
+            out << AppText(job::kNoDeviceText);
+            return kExitFormatFailed;
     }
+    const std::vector<FinalReport> finals = RunJob(options, bootSector, key->Handle(), err);
+    for (const FinalReport& report : finals) {
+        out << AppText(report.done ? job::kFormatDoneText
+                                   : job::TextOfFormatError(report.errorCode).text);
+    }
+    if (finals.empty() || !finals.back().done) return kExitFormatFailed;
     out << "datakite-format: formatted " << SimulatedDatakite::kDriveLetter << ": "
         << DescribeVolume(*key->Key().storage()) << "\n";
     return kExitFormatted;
-}
-
-std::string DescribeResult(uint32_t result) {
-    switch (result) {
-        case sdk::kResultNoData: return "the key did not answer a query";
-        case sdk::kResultDeviceError:
-            return "the key could not be opened, did not answer, or did not come back ready";
-        case sdk::kResultVolumeLockFailed:
-            return "a volume of the key is in use and could not be locked or dismounted";
-        case sdk::kResultNoDevice: return "no key";
-        case sdk::kResultWriteFailed: return "writing the new layout to the key failed";
-        case sdk::kResultNotSupported:
-            return "not supported: the key's firmware offers no format, or the PC no sector access";
-        case sdk::kResultInvalidArgument: return "the format request was refused";
-        default: return "unexpected result";
-    }
 }
 
 }  // namespace dkformat

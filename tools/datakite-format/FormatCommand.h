@@ -1,7 +1,8 @@
 #pragma once
-// One run of datakite-format: the simulated key set up from the options, a FormatRequest filled
-// as the application's plain format fills it, Format through the "Advanced API" holder, progress
-// on `err`, one result line on `out`.
+// One run of datakite-format: the simulated key set up from the options and plugged in, taken as
+// the window takes it (a device listener and the acceptance checks), formatted by the
+// application's format job, whose request the engine-level options adjust; progress on `err`,
+// the application's texts for every outcome and one result line on `out`.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,13 +25,9 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 // A parsed command line (not --help).
 int RunFormatCommand(const ToolOptions& options, std::ostream& out, std::ostream& err);
 
-// The request the options describe: the application's defaults with the partition inactive and
-// the label set, then the options' changes (no label entry without a label). bootSector is 512
-// bytes or null.
-void FillRequest(const ToolOptions& options, const uint8_t* bootSector,
-                 sdk::FormatRequest& request);
-
-// What an SDK result code means, for the result line.
-std::string DescribeResult(uint32_t result);
+// The engine-level options' changes to the request the job built (plain or bootable); options
+// left at their defaults change nothing. bootSector is 512 bytes or null.
+void AdjustRequest(const ToolOptions& options, const uint8_t* bootSector,
+                   sdk::FormatRequest& request);
 
 }  // namespace dkformat

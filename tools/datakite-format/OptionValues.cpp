@@ -1,5 +1,8 @@
 #include "OptionValues.h"
 
+#include "bootutility/job/LabelRules.h"
+#include "skinlib/LangString.h"
+
 #include <cctype>
 #include <limits>
 #include <optional>
@@ -122,16 +125,25 @@ std::string CheckSerial(std::string_view text) {
 }
 
 std::string CheckLabel(std::string_view text) {
-    constexpr std::string_view kRefused = "*\":;|\\/=+?><[].,";
-    if (text.size() > 11) return "label " + quoted(text) + ": at most 11 characters";
-    for (const char c : text) {
-        if (c < ' ' || c >= 0x7F) {
-            return "label " + quoted(text) + ": only printable ASCII characters";
-        }
-        if (kRefused.find(c) != std::string_view::npos) {
-            return "label " + quoted(text) + ": a label cannot hold " + std::string(kRefused);
-        }
+    using bootutility::job::LabelVerdict;
+    switch (bootutility::job::CheckLabel(text)) {
+        case LabelVerdict::Valid: return {};
+        case LabelVerdict::TooLong: return "label " + quoted(text) + ": at most 11 characters";
+        case LabelVerdict::InvalidCharacter: break;
     }
+    // The window's own message about the characters a label cannot hold.
+    std::string refusal;
+    skinlib::LoadLangString(refusal, bootutility::job::kLabelErrorText, kTextLanguage);
+    return "label " + quoted(text) + ": " + refusal;
+}
+
+std::string ParseDeviceFlags(std::string_view text, uint32_t& flags) {
+    const auto value = number(text, 15);
+    // Bit 0 comes only with bit 1 (state 1 of the key's device status reports both).
+    if (!value || (*value & 3u) == 1) {
+        return "device flags " + quoted(text) + ": 0 to 15, bit 0 only together with bit 1";
+    }
+    flags = static_cast<uint32_t>(*value);
     return {};
 }
 

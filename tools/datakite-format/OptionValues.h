@@ -35,9 +35,17 @@ std::string CheckFirmware(std::string_view text);
 // 1 to 16 printable ASCII characters without blanks.
 std::string CheckSerial(std::string_view text);
 
-// At most 11 printable ASCII characters, none of * " : ; | \ / = + ? > < [ ] . , (an empty
-// label is allowed). No case is changed: the label goes to the key as given.
+// The window's label rules: at most 11 characters of code page 850, none of
+// * " : ; | \ / = + ? > < [ ] . , (refused with the window's own text); an empty label is
+// allowed. No case is changed: the label goes to the key as given.
 std::string CheckLabel(std::string_view text);
+
+// 0 to 15, the flags GetDeviceFlags reports (3: state 1, 2: state 2, 4 and 8: the two status
+// bytes); bit 0 alone is no state a key reports.
+std::string ParseDeviceFlags(std::string_view text, uint32_t& flags);
+
+// The language of the application's texts the tool prints.
+constexpr uint16_t kTextLanguage = 1033;
 
 // 98, 98se, me, nt4, 2000sp2, 2000 or xp, in any case.
 std::string ParseFamily(std::string_view text, machine::sim::Family& family);

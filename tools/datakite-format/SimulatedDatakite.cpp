@@ -2,18 +2,27 @@
 
 #include <algorithm>
 
+#include "bootutility/job/KeyAcceptance.h"
 #include "machine/Machine.h"
 #include "machine/sim/SimMachine.h"
 #include "machine/sim/key/ImageFileStorage.h"
 #include "machine/sim/key/SimKey.h"
-#include "machine/sim/storage/SimStorageStack.h"
+#include "machine/sim/plug/SimPlugBoard.h"
+#include "os/Clock.h"
+#include "sdk/core/Facade.h"
 #include "sdk/core/SdkInit.h"
-#include "sdk/transport/CSCSIExecWinMe.h"
-#include "sdk/transport/ScsiExecutorChoice.h"
+#include "sdk/discovery/DevicePollThread.h"
+#include "toollib/UIDocument.h"
 
 namespace dkformat {
 
-using machine::sim::Family;
+namespace {
+
+constexpr uint32_t kPollMs = 10;
+constexpr uint32_t kListenTimeoutMs = 10000;
+constexpr uint64_t kSettleMs = 1000;
+
+}  // namespace
 
 machine::sim::KeyGeometry DefaultGeometry(uint32_t sectors) {
     machine::sim::KeyGeometry geometry;
@@ -21,6 +30,13 @@ machine::sim::KeyGeometry DefaultGeometry(uint32_t sectors) {
     geometry.sectorsPerTrack = 63;
     geometry.cylinders = static_cast<uint16_t>(std::min<uint32_t>(sectors / (16 * 63), 65535));
     return geometry;
+}
+
+bool DeviceStatusFor(uint32_t flags, machine::sim::DeviceStatusWords& words) {
+    if (flags > 15 || (flags & 3u) == 1) return false;
+    words.state = (flags & 3u) == 3 ? 1 : (flags & 3u) == 2 ? 2 : 0;
+    words.bits = (flags & 4u ? 1u << 16 : 0) | (flags & 8u ? 1u << 8 : 0);
+    return true;
 }
 
 std::unique_ptr<SimulatedDatakite> SimulatedDatakite::Create(const KeySpec& spec,
@@ -32,46 +48,101 @@ std::unique_ptr<SimulatedDatakite> SimulatedDatakite::Create(const KeySpec& spec
 }
 
 std::string SimulatedDatakite::start(const KeySpec& spec) {
-    std::string error;
-    std::shared_ptr<machine::sim::KeyStorage> storage =
-        machine::sim::ImageFileStorage::open(spec.image, spec.sectors, error);
-    if (!storage) return error;
     machine::sim::KeySettings settings;
     settings.sectorCount = spec.sectors;
     settings.geometry = spec.geometry;
     settings.firmware = spec.firmware;
     settings.serial = spec.serial;
+    settings.writeProtected = spec.writeProtected;
+    settings.privateZoneOpen = spec.privateZoneOpen;
+    settings.notReadyMsAfterFormatDone = kKeyBackAfterFormatMs;
+    if (!DeviceStatusFor(spec.deviceFlags, settings.deviceStatus))
+        return "device flags " + std::to_string(spec.deviceFlags) + ": no key reports them";
+    std::string error;
+    std::shared_ptr<machine::sim::KeyStorage> storage =
+        machine::sim::ImageFileStorage::open(spec.image, spec.sectors, error);
+    if (!storage) return error;
     key_ = std::make_shared<machine::sim::SimKey>(settings, storage);
 
     pc_ = machine::sim::SimMachine::install(spec.family);
-    auto& stack = pc_->storageStack();
-    const auto id =
-        stack.attachKey(machine::sim::KeyAttachment::removable(kDriveLetter, key_));
-    if (id == 0) return "the simulated key could not be attached";
-    sdk::SdkInit();
-    // On Windows Me the key is reached through ASPI, which discovery prepares on arrival.
-    if (spec.family == Family::WinMe) {
-        auto* aspi = sdk::ScsiExecutorChoice::Instance().WinMe();
-        if (aspi == nullptr || !aspi->Init()) return "the simulated PC's ASPI layer did not start";
-        record_.SetPath(0, stack.devicePathOf(id));
-        record_.SetPath(sdk::kDeviceTypeRemovable, stack.devicePathOf(id));
+    // The window's accepted vendor and product come from the UI description.
+    std::string vendor;
+    std::string product;
+    toollib::GetUIDocument();
+    if (toollib::LoadUIDocument(toollib::kUIDocumentResourceId)) {
+        const auto general = toollib::GetElementByName("General");
+        general.GetString("AllowedVen", vendor);
+        general.GetString("AllowedProd", product);
     }
-    record_.SetDeviceType(sdk::kDeviceTypeRemovable);
-    record_.SetStatus(sdk::kStatusConnected);
-    record_.SetFirmware(sdk::FirmwareVersion::Parse(settings.firmware));
-    record_.SetSerial(settings.serial);
-    record_.SetManufacturer(settings.identifyManufacturer);
-    record_.SetProduct(settings.identifyProduct);
-    record_.SetVendorId(machine::sim::kSimKeyUsbVendorId);
-    record_.SetProductId(machine::sim::kSimKeyUsbProductId);
-    record_.SetDrive(static_cast<unsigned>(kDriveLetter - 'A'));
-    record_.BuildApiRegistry();
+    bootutility::job::CKeyAcceptance::Instance().SetAcceptedTexts(vendor, product);
+    sdk::SdkInit();
+    sdk::RegisterDeviceListener(this);
+    listening_ = true;
+    // Without the SDK's watch over devices (NT 4) no key ever arrives. Otherwise the key is
+    // plugged in once its notification window listens, so that the arrival reaches it.
+    watching_ = sdk::CDevicePollThread::Instance().Implementation() != nullptr;
+    for (uint32_t waited = 0; watching_ && pc_->notificationHub().windowCount() == 0;
+         waited += kPollMs) {
+        if (waited >= kListenTimeoutMs) return "the SDK's notification window did not appear";
+        os::sleepMs(kPollMs);
+    }
+    machine::sim::KeyPlug plug;
+    plug.letter = kDriveLetter;
+    const auto plugged = machine::sim::SimPlugBoard(*pc_).plugKey(key_, plug);
+    if (plugged.storageId == 0) return "the simulated key could not be plugged in";
     return {};
 }
 
+// On the SDK's thread, as the window's callback: the acceptance checks decide.
+void SimulatedDatakite::DeviceConnected(sdk::DeviceHandle device) {
+    const auto& acceptance = bootutility::job::CKeyAcceptance::Instance();
+    const bool accepted = acceptance.IsSupportedDevice(device) && acceptance.IsValidKey(device);
+    {
+        std::lock_guard lock(mutex_);
+        lastNews_ = os::tickCount64();
+        if (arrival_ != Arrival::None) return;
+        arrival_ = accepted ? Arrival::Accepted : Arrival::Refused;
+        if (accepted) handle_ = device;
+    }
+    arrived_.notify_all();
+}
+
+void SimulatedDatakite::DeviceChanged(sdk::DeviceHandle) {
+    {
+        std::lock_guard lock(mutex_);
+        lastNews_ = os::tickCount64();
+    }
+    arrived_.notify_all();
+}
+
+bool SimulatedDatakite::Settled() const {
+    char roots[8] = {};
+    uint32_t length = sizeof roots;
+    return sdk::GetDriveLetters(handle_, roots, &length) == sdk::kResultSuccess &&
+           os::tickCount64() - lastNews_ >= kSettleMs;
+}
+
+SimulatedDatakite::Arrival SimulatedDatakite::WaitForKey(uint32_t timeoutMs) {
+    std::unique_lock lock(mutex_);
+    if (!watching_) return arrival_;
+    const uint64_t deadline = os::tickCount64() + timeoutMs;
+    arrived_.wait_for(lock, os::realDuration(timeoutMs),
+                      [this] { return arrival_ != Arrival::None; });
+    while (arrival_ == Arrival::Accepted && !Settled() && os::tickCount64() < deadline)
+        arrived_.wait_for(lock, os::realDuration(kPollMs * 10));
+    return arrival_ == Arrival::Accepted && !Settled() ? Arrival::None : arrival_;
+}
+
+sdk::DeviceHandle SimulatedDatakite::Handle() const {
+    std::lock_guard lock(mutex_);
+    return handle_;
+}
+
 SimulatedDatakite::~SimulatedDatakite() {
+    if (listening_) sdk::UnregisterDeviceListener(this);
     if (pc_) {
         sdk::SdkFini();
+        toollib::ReleaseUIDocument();
         machine::setCurrent(nullptr);
     }
 }

@@ -78,6 +78,18 @@ const std::vector<OptionSpec>& optionTable() {
         {"--family", true, [](ToolOptions& o, const std::string& v) {
              return ParseFamily(v, o.family);
          }},
+        {"--bootable", false, [](ToolOptions& o, const std::string&) {
+             return flag(&ToolOptions::bootable, true, o);
+         }},
+        {"--write-protected", false, [](ToolOptions& o, const std::string&) {
+             return flag(&ToolOptions::writeProtected, true, o);
+         }},
+        {"--private-zone-open", false, [](ToolOptions& o, const std::string&) {
+             return flag(&ToolOptions::privateZoneOpen, true, o);
+         }},
+        {"--device-flags", true, [](ToolOptions& o, const std::string& v) {
+             return ParseDeviceFlags(v, o.deviceFlags);
+         }},
         {"--verbose", false, [](ToolOptions& o, const std::string&) {
              return flag(&ToolOptions::verbose, true, o);
          }},
@@ -131,8 +143,10 @@ ParsedOptions ParseToolOptions(const std::vector<std::string>& args) {
 std::string UsageText() {
     return R"(usage: datakite-format --image FILE [options]
 
-Formats a simulated Qor Datakite whose storage is the raw disk image FILE, through the SDK's
-own format path on a simulated PC, as the application's plain format does.
+Formats a simulated Qor Datakite whose storage is the raw disk image FILE, on a simulated PC,
+through the application's own format job: the key is found as the window finds it, accepted
+or refused by the same checks, formatted with the same preconditions and retries, made a
+start-up disk with --bootable, and every outcome is told in the application's own words.
 
   --image FILE            the key's image; created sparse when missing
   --size N                the key's size: bytes (N, NK, NM, NG) or sectors (Ns);
@@ -142,19 +156,24 @@ own format path on a simulated PC, as the application's plain format does.
                           default: 16 heads, 63 sectors per track, cylinders from the size
   --firmware X.YY         the key's firmware version (default 4.30)
   --serial TEXT           the key's serial number, up to 16 characters
-  --label TEXT            the volume label, up to 11 characters (default: none, and no
-                          label entry in the root directory)
+  --label TEXT            the volume label, up to 11 characters of code page 850, none of
+                          * " : ; | \ / = + ? > < [ ] . , (default: none)
+  --bootable              make the key a start-up disk (the window's check box)
+  --write-protected       the key's write protection is on
+  --private-zone-open     the key's private zone is open
+  --device-flags N        the flags the key's device status reports (0-15; read from
+                          firmware 4.30 on; 2 or 3 forbid a format)
   --no-reuse              write new records even where the key's own ones would do
-  --active                mark the partition active (bootable)
-  --no-label-entry        write no volume label entry in the root directory
+  --active                mark the partition active (a start-up disk always is)
+  --no-label-entry        the engine writes no volume label entry in the root directory
   --custom-geometry H/S   heads and sectors per track for the layout
-  --boot-sector FILE      a 512-byte boot sector to use instead of the built-in one
+  --boot-sector FILE      a 512-byte boot sector to use instead of the job's own
   --family NAME           the simulated PC's Windows: 98, 98se, me, nt4, 2000sp2, 2000,
                           xp (default)
-  --verbose               show the SDK's log lines
+  --verbose               show the SDK's and the job's log lines
   --help                  show this text
 
-Exit status: 0 formatted, 1 the format failed, 2 bad options or files.
+Exit status: 0 formatted, 1 the key was refused or not formatted, 2 bad options or files.
 )";
 }
 

@@ -25,6 +25,11 @@ struct ToolOptions {
     std::optional<CustomGeometry> customGeometry;
     std::optional<std::filesystem::path> bootSector;
     machine::sim::Family family = machine::sim::Family::WinXP;
+    // The make-bootable choice and the key's states.
+    bool bootable = false;
+    bool writeProtected = false;
+    bool privateZoneOpen = false;
+    uint32_t deviceFlags = 0;
     bool verbose = false;  // the SDK's log lines on standard error
     bool help = false;
 };

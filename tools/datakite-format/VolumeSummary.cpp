@@ -20,6 +20,8 @@ std::string DescribeVolume(machine::sim::KeyStorage& storage) {
     type.erase(type.find_last_not_of(' ') + 1);
     std::string label;
     for (size_t i = 0x2B; i < 0x2B + 11 && boot[i] != 0; ++i) label += static_cast<char>(boot[i]);
+    // Zero-padded as the engine writes it, blank-padded as the system's label step writes it.
+    label.erase(label.find_last_not_of(' ') + 1);
     return type + ", " + std::to_string(sectors) + " sectors from sector " +
            std::to_string(start) + ", " + std::to_string(boot[0x0D]) +
            " sectors per cluster, " + (label.empty() ? "no label" : "label " + label);

@@ -10,6 +10,7 @@
 #include "machine/RegistryValue.h"
 #include "machine/Version.h"
 #include "machine/sim/Family.h"
+#include "machine/sim/HostBoard.h"
 #include "machine/sim/storage/StorageDescription.h"
 
 namespace machine::sim {
@@ -43,6 +44,12 @@ struct MachineDescription {
     bool localMachineReadOnly = false;
     // Rights, services, libraries and drivers of the storage side.
     StorageDescription storage;
+    // The main board's BIOS and ACPI texts, written where the family keeps them; none: the
+    // registry holds no such texts (entries above may still add them).
+    std::optional<HostBoard> board;
+    // GetCommandLineA: the program installed on the PC's own disk, unless a test starts it
+    // elsewhere (from a key's drive, say).
+    std::string commandLine = "\"C:\\Program Files\\Zuzu Doduzir\\ZuzuDoduzir.exe\"";
 };
 
 }  // namespace machine::sim

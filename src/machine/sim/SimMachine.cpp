@@ -7,8 +7,12 @@
 namespace machine::sim {
 
 SimMachine::SimMachine(MachineDescription description)
-    : description_(std::move(description)), faults_(description_.versionFaults) {
+    : description_(std::move(description)),
+      faults_(description_.versionFaults),
+      commandLine_(description_.commandLine) {
     seedFamilyRegistry(registry_, familyInfo(description_.family));
+    if (description_.board)
+        seedHostBoard(registry_, familyInfo(description_.family), *description_.board);
     storage_ = std::make_unique<SimStorageStack>(description_.family, registry_, description_.storage);
     storage_->installFiles(files_);
     for (const auto& entry : description_.registry) {
@@ -51,6 +55,16 @@ Registry& SimMachine::registry() { return registry_; }
 Hid& SimMachine::hid() { return hidBus_; }
 
 DeviceNotifications& SimMachine::deviceNotifications() { return notificationHub_; }
+
+std::string SimMachine::commandLine() {
+    std::lock_guard lock(mutex_);
+    return commandLine_;
+}
+
+void SimMachine::setCommandLine(std::string text) {
+    std::lock_guard lock(mutex_);
+    commandLine_ = std::move(text);
+}
 
 void SimMachine::setVersionFaults(VersionFaults faults) {
     std::lock_guard lock(mutex_);

@@ -31,7 +31,8 @@ TEST(ToolOptions, GoodValues) {
              return o.image == "key.img" && !o.sectors && !o.geometry && o.firmware == "4.30" &&
                     o.label.empty() && o.reuseLayout && !o.activePartition &&
                     o.writeLabelEntry && !o.customGeometry && !o.bootSector &&
-                    o.family == Family::WinXP && !o.verbose;
+                    o.family == Family::WinXP && !o.verbose && !o.bootable &&
+                    !o.writeProtected && !o.privateZoneOpen && o.deviceFlags == 0;
          }, "defaults"},
         {{"--size", "250000s"}, [](auto& o) { return o.sectors == 250000u; }, "sectors"},
         {{"--size", "1G"}, [](auto& o) { return o.sectors == 2097152u; }, "GiB"},
@@ -59,6 +60,13 @@ TEST(ToolOptions, GoodValues) {
         {{"--serial", "ABC"}, [](auto& o) { return o.serial == "ABC"; }, "serial"},
         {{"--label", "DATA KITE 1"}, [](auto& o) { return o.label == "DATA KITE 1"; }, "label"},
         {{"--label", "lower"}, [](auto& o) { return o.label == "lower"; }, "case kept"},
+        {{"--label", "caf\xC3\xA9"}, [](auto& o) { return o.label == "caf\xC3\xA9"; },
+         "code page 850"},
+        {{"--bootable", "--write-protected", "--private-zone-open", "--device-flags", "3"},
+         [](auto& o) {
+             return o.bootable && o.writeProtected && o.privateZoneOpen && o.deviceFlags == 3u;
+         }, "the key's states"},
+        {{"--device-flags", "14"}, [](auto& o) { return o.deviceFlags == 14u; }, "flags 14"},
         {{"--label="}, [](auto& o) { return o.label.empty(); }, "empty label"},
         {{"--no-reuse", "--active", "--no-label-entry", "--verbose"}, [](auto& o) {
              return !o.reuseLayout && o.activePartition && !o.writeLabelEntry && o.verbose;
@@ -114,9 +122,15 @@ TEST(ToolOptions, BadValuesAreRefusedWithTheirReason) {
         {{"--serial", "ABCDEFGHIJKLMNOPQ"}, "1 to 16 printable"},
         {{"--serial", "AB CD"}, "no blanks"},
         {{"--label", "TWELVE CHARS"}, "at most 11 characters"},
-        {{"--label", "A.B"}, "cannot hold"},
-        {{"--label", "A*"}, "cannot hold"},
-        {{"--label", "caf\xC3\xA9"}, "only printable ASCII"},
+        // The window's own refusal (string 62), for the 16 characters and for those that code
+        // page 850 cannot hold.
+        {{"--label", "A.B"}, "The following characters cannot be used *\\\":;|\\/=+?><[].,"},
+        {{"--label", "A*"}, "The following characters cannot be used"},
+        {{"--label", "\xE2\x82\xAC" "5"}, "The following characters cannot be used"},
+        {{"--label", "caf\xC3"}, "The following characters cannot be used"},
+        {{"--device-flags", "1"}, "bit 0 only together with bit 1"},
+        {{"--device-flags", "16"}, "0 to 15"},
+        {{"--device-flags", "x"}, "0 to 15"},
         {{"--family", "vista"}, "expected 98, 98se, me, nt4, 2000sp2, 2000 or xp"},
         {{"--family", "98 SE"}, "expected 98"},
         {{"--colour"}, "unknown option \"--colour\""},

@@ -154,26 +154,34 @@ TEST(DatakiteFormatProcess, BootSectorFileAndReuse) {
     EXPECT_EQ(std::memcmp(ReadSector(image, 63).data() + 3, "TSN01.01", 8), 0);
 }
 
-// Formats that the SDK refuses: the result line names the result, the exit status is 1.
-TEST(DatakiteFormatProcess, RefusedFormatsExitWith1) {
+// Keys the job does not format: the application's own text says why, the exit status is 1, and
+// the key was never written.
+TEST(DatakiteFormatProcess, RefusalsAreToldInTheApplicationsWords) {
     struct RefusedCase {
         Args options;
-        const char* line;
+        const char* text;
     };
     const RefusedCase cases[] = {
-        {{"--firmware", "1.11"}, "failed with result 21"},
-        {{"--family", "nt4"}, "failed with result 3"},
+        {{"--firmware", "1.11"}, "The connected device is not supported."},
+        {{"--firmware", "2.52"}, "The connected device is not supported."},
+        {{"--write-protected"}, "The Datakite is write protected.\nPlease remove the write "
+                                "protection and restart the utility. Press OK to terminate.\n"},
+        {{"--private-zone-open", "--bootable"},
+         "Datakite can boot from the public zone only.\nPlease logout of the private zone.\n"},
+        {{"--device-flags", "3"}, "This application does not support the current configuration"},
+        {{"--device-flags", "14", "--bootable"}, "does not support the current configuration"},
+        {{"--family", "nt4"}, "No device detected\n"},  // the SDK watches no devices there
     };
     for (const RefusedCase& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.text);
         ScratchFolder folder;
         const auto image = folder / "key.img";
         Args args{"--image", image.string(), "--size", "1M"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const auto run = RunDatakiteFormat(args);
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(contains(run.output, std::string("datakite-format: ") + c.line)) << run.output;
-        // The key was never written.
+        EXPECT_TRUE(contains(run.output, c.text)) << run.output;
+        EXPECT_FALSE(contains(run.output, "formatted")) << run.output;
         for (uint32_t lba : {0u, 63u, 64u}) EXPECT_EQ(ReadSector(image, lba), Sector(512, 0));
     }
 }
@@ -202,6 +210,8 @@ TEST(DatakiteFormatProcess, BadInputExitsWith2AndMakesNoImage) {
         {{"--image", (folder / "missing" / "key.img").string(), "--size", "1M"}, "cannot open"},
         {{"--image", odd.string()}, "1000 bytes is not a whole number"},
         {{"--size", "1M"}, "--image FILE is needed"},
+        {{"--image", image.string(), "--size", "1M", "--label", "A.B"},
+         "The following characters cannot be used *\\\":;|\\/=+?><[].,"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.error);

@@ -1,8 +1,11 @@
 #include "machine/sim/storage/RequestLog.h"
 
+#include "os/Clock.h"
+
 namespace machine::sim {
 
 void RequestLog::add(IoRequestRecord record) {
+    record.tick = os::tickCount64();
     std::lock_guard lock(mutex_);
     if (entries_.size() == kCapacity) entries_.pop_front();
     entries_.push_back(std::move(record));

@@ -28,6 +28,7 @@ struct IoRequestRecord {
     std::vector<uint8_t> cdb;
     bool succeeded = false;  // ASPI: the command completed
     uint32_t error = 0;      // the last error of a failed call; ASPI: the final SRB status
+    uint64_t tick = 0;       // os::tickCount64() when the request was logged
 };
 
 class RequestLog {

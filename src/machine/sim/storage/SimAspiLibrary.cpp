@@ -157,6 +157,7 @@ void SimAspiLibrary::complete(uint8_t* srb) {
         srb[aspi::kSrbTargStat] = r.status;
         if (r.good()) {
             status = aspi::kStatusCompleted;
+            if (isSectorWrite(record.cdb)) stack_.noteSectorsWritten(*unit);
         } else if (r.status == scsi::kCheckCondition) {
             const SenseData sense = r.senseData();
             std::memcpy(srb + aspi::kSrbSenseArea, sense.data(),

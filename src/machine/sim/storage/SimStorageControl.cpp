@@ -56,6 +56,8 @@ uint32_t SimStorageStack::volumeControl(Handle handle, OpenFile& file, uint32_t 
             v->lockedBy = kInvalidHandle;
     } else if (v->dismountFails) {
         error = kErrorAccessDenied;
+    } else if (v->fs) {
+        v->fs->dismount();  // open files on it are invalid from now on
     }
     return error;
 }
@@ -109,6 +111,10 @@ bool SimStorageStack::deviceIoControl(Handle handle, uint32_t code, const void* 
     if (unit) outcome = runPassThrough(*unit, code, in, inSize, out, outSize);
     if (!units.empty())
         outcome = runWin98Request(units, description_.win98Driver, in, inSize, out, outSize);
+    if (outcome.ok && isSectorWrite(outcome.cdb)) {
+        if (unit) noteSectorsWritten(*unit);
+        for (const auto& u : units) noteSectorsWritten(*u);
+    }
 
     record.cdb = outcome.cdb;
     record.succeeded = outcome.ok;

@@ -84,15 +84,19 @@ bool SimStorageStack::volumeInUse(char letter, Handle except) const {
     if (letter == kSystemDrive) return true;
     if (driveIndexOf(currentDirectory_) == letter - 'A') return true;
     for (const auto& [handle, file] : files_) {
-        if (handle != except && file.kind == OpenFile::Kind::KeyVolume && file.letter == letter)
-            return true;
+        const bool onVolume =
+            file.kind == OpenFile::Kind::KeyVolume || file.kind == OpenFile::Kind::File;
+        if (handle != except && onVolume && file.letter == letter) return true;
     }
     return std::any_of(holds_.begin(), holds_.end(),
                        [&](const auto& h) { return h.second.letter == letter; });
 }
 
 Handle SimStorageStack::createFile(const std::string& path, uint32_t desiredAccess,
-                                   uint32_t shareMode, uint32_t creationDisposition, uint32_t) {
+                                   uint32_t shareMode, uint32_t creationDisposition,
+                                   uint32_t flags) {
+    if (driveIndexOf(path) >= 0 && path.size() > 3 && path[2] == '\\')
+        return openVolumeFile(path, desiredAccess, shareMode, creationDisposition, flags);
     if (creationDisposition != kOpenExisting) {
         setLastError(kErrorInvalidParameter);
         return kInvalidHandle;
@@ -131,25 +135,25 @@ Handle SimStorageStack::open(const std::string& path, uint32_t access, uint32_t 
     }
     const Handle handle = nextHandle_;
     nextHandle_ += 4;
-    files_[handle] = OpenFile{target.kind, path, target.letter, target.key, access, share};
+    files_[handle] = OpenFile{target.kind, path, target.letter, target.key, access, share, {}, 0};
     return handle;
 }
 
 bool SimStorageStack::closeHandle(Handle handle) {
-    std::lock_guard lock(mutex_);
-    const auto it = files_.find(handle);
-    if (it == files_.end()) return fail(kErrorInvalidHandle);
-    // Closing the handle that holds a lock releases it.
-    for (auto& [letter, volume] : volumes_)
-        if (volume.lockedBy == handle) volume.lockedBy = kInvalidHandle;
-    files_.erase(it);
-    return true;
-}
-
-bool SimStorageStack::getVolumeInformation(const std::string& root, VolumeInformation& out) {
-    MountedVolume mounted;
-    if (!mountedVolume(root, mounted)) return false;
-    out = mounted.information;
+    std::shared_ptr<fat::FatVolume> fs;
+    fat::FileHandle file = 0;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = files_.find(handle);
+        if (it == files_.end()) return fail(kErrorInvalidHandle);
+        // Closing the handle that holds a lock releases it.
+        for (auto& [letter, volume] : volumes_)
+            if (volume.lockedBy == handle) volume.lockedBy = kInvalidHandle;
+        fs = std::move(it->second.fs);
+        file = it->second.fatFile;
+        files_.erase(it);
+    }
+    if (fs) fs->close(file);
     return true;
 }
 
@@ -157,6 +161,13 @@ bool SimStorageStack::getDiskFreeSpaceEx(const std::string& root, DiskSpace& out
     MountedVolume mounted;
     if (!mountedVolume(root, mounted)) return false;
     out = mounted.space;
+    return true;
+}
+
+bool SimStorageStack::getVolumeInformation(const std::string& root, VolumeInformation& out) {
+    MountedVolume mounted;
+    if (!mountedVolume(root, mounted)) return false;
+    out = mounted.information;
     return true;
 }
 

@@ -68,7 +68,12 @@ AttachedKeyId SimStorageStack::attachKey(KeyAttachment attachment) {
     key.symbolicName = "UFDSTOR" + std::to_string(nextSymbolicName_++);
     for (size_t lun = 0; lun < attachment.volumes.size(); ++lun) {
         const VolumeSpec& v = attachment.volumes[lun];
-        volumes_[v.letter] = Volume{v.letter, v.kind, key.id, lun, v.unit};
+        Volume& volume = volumes_[v.letter] =
+            Volume{v.letter, v.kind, key.id, lun, v.unit, kInvalidHandle, false, {}};
+        const auto storage = v.unit->storage();
+        const uint64_t sectors = v.unit->settings().sectorCount;
+        if (v.kind == VolumeKind::RemovableDisk && storage && sectors != 0)
+            volume.fs = std::make_shared<fat::FatVolume>(storage, sectors);
     }
     key.attachment = std::move(attachment);
     if (isWin98()) registerWin98(key);

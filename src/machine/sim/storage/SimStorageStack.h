@@ -9,6 +9,11 @@
 // Attaching and detaching a key are immediate and send no notifications: the plug-in sequence
 // with its notifications and timing is built on top of them.
 //
+// Files and labels on a key's removable volume go to its FAT12/FAT16 file system (fatfs/), as
+// the platform's file system driver serves them: mounted on first use, refused while another
+// handle holds the volume's lock or the key is write protected, dismounted by a dismount request
+// or a write to the key's sectors through a device path, and mounted again on the next use.
+//
 //   auto pc = SimMachine::install(Family::WinXP);
 //   auto key = std::make_shared<SimKey>();
 //   const AttachedKeyId id = pc->storageStack().attachKey(KeyAttachment::removable('E', key));
@@ -33,6 +38,10 @@ namespace machine::sim {
 class SimAspiLibrary;
 class SimFileVersions;
 struct MountedVolume;
+namespace fat {
+class FatVolume;
+using FileHandle = uint32_t;
+}  // namespace fat
 
 // Where ASPI finds a unit: host adapter and target (the logical unit is always 0).
 struct AspiAddress {
@@ -91,6 +100,10 @@ public:
     Handle createFile(const std::string& path, uint32_t desiredAccess, uint32_t shareMode,
                       uint32_t creationDisposition, uint32_t flags) override;
     bool closeHandle(Handle handle) override;
+    bool writeFile(Handle handle, const void* data, uint32_t size, uint32_t* written) override;
+    bool getFileStatus(Handle handle, FileStatus& out) override;
+    bool setFileStatus(const std::string& path, const FileStatus& status) override;
+    bool setVolumeLabel(const std::string& root, const std::string& label) override;
     bool deviceIoControl(Handle handle, uint32_t code, const void* in, uint32_t inSize, void* out,
                          uint32_t outSize, uint32_t* bytesReturned) override;
     std::string getCurrentDirectory() override;
@@ -101,6 +114,10 @@ public:
     // The privileged device-open service's open: as createFile, without the user's rights.
     Handle createFilePrivileged(const std::string& path, uint32_t desiredAccess,
                                 uint32_t shareMode);
+
+    // A command wrote to the unit's sectors behind its file systems' back (a format through a
+    // device path): they read their volumes anew on their next use.
+    void noteSectorsWritten(const SimKey& unit);
 
     // For the ASPI library: host adapters present (one per attached key, in attach order) and
     // the unit at an address (null when there is none).
@@ -122,6 +139,10 @@ private:
     bool volumeInUse(char letter, Handle except) const;
     const Volume* liveVolume(const OpenFile& file) const;
     bool mountedVolume(const std::string& root, MountedVolume& out);
+    Handle openVolumeFile(const std::string& path, uint32_t access, uint32_t share,
+                          uint32_t disposition, uint32_t flags);
+    std::shared_ptr<fat::FatVolume> fileSystemAt(char letter, bool forWriting);
+    bool fileOf(Handle handle, std::shared_ptr<fat::FatVolume>& fs, fat::FileHandle& file);
     uint32_t volumeControl(Handle handle, OpenFile& file, uint32_t code);
     void registerWin98(const AttachedKey& key);
     std::optional<AspiAddress> aspiAddressLocked(AttachedKeyId id, size_t volume) const;

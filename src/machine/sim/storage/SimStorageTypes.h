@@ -1,7 +1,11 @@
 #pragma once
 // The simulated storage stack's own records (private to its implementation files).
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "machine/sim/fatfs/FatVolume.h"
 #include "machine/sim/storage/SimStorageStack.h"
 
 namespace machine::sim {
@@ -18,6 +22,11 @@ inline char rootLetter(const std::string& root) {
     return index < 0 ? 0 : static_cast<char>('A' + index);
 }
 
+// Whether a command block writes sectors (WRITE(10)).
+inline bool isSectorWrite(const std::vector<uint8_t>& cdb) {
+    return !cdb.empty() && cdb[0] == 0x2A;
+}
+
 struct SimStorageStack::Volume {
     char letter = 0;
     VolumeKind kind = VolumeKind::RemovableDisk;
@@ -26,6 +35,9 @@ struct SimStorageStack::Volume {
     std::shared_ptr<SimKey> unit;
     Handle lockedBy = kInvalidHandle;
     bool dismountFails = false;
+    // The file system on a removable volume: mounted on first use, dismounted by a dismount
+    // request or a write to the key's sectors from outside it, mounted again on the next use.
+    std::shared_ptr<fat::FatVolume> fs;
 };
 
 struct SimStorageStack::AttachedKey {
@@ -40,6 +52,7 @@ struct SimStorageStack::OpenFile {
         SystemVolume,  // "\\.\C:"
         KeyVolume,     // "\\.\E:"
         KeyDevice,     // the Windows 98 driver's symbolic name
+        File,          // "E:\QORBIO.COM", a file on a key's volume
     };
     Kind kind = Kind::KeyVolume;
     std::string path;
@@ -47,6 +60,9 @@ struct SimStorageStack::OpenFile {
     AttachedKeyId key = 0;   // key volumes and devices: the key it was opened on
     uint32_t access = 0;
     uint32_t share = 0;
+    // Files: the volume's file system and the file's handle there.
+    std::shared_ptr<fat::FatVolume> fs;
+    fat::FileHandle fatFile = 0;
 };
 
 struct SimStorageStack::Hold {

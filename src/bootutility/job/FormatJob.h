@@ -1,0 +1,136 @@
+#pragma once
+// One format of the current key, run on a worker thread of its own: the preconditions that keep
+// a protected, busy or foreign key safe, a companion program paused around the format, the
+// engine called with a bounded retry, and every outcome posted to the job's target. The job is
+// the engine's FormatSink. The window creates one job and reuses it for every Start.
+//
+// Every run ends with exactly one final report, UM_FORMAT_DONE or UM_FORMAT_ERROR, even when it
+// ends by an exception; the report-once flag is cleared at the start of each run, so an error
+// of an earlier run never silences the next one.
+//
+// Lifetime: the job owns its worker thread. Destroying the job waits for a run in progress to
+// end, so closing the window during a format never frees the job under the running thread, and
+// the format is never cut off half written.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "bootutility/job/MessageTarget.h"
+#include "sdk/core/DeviceHandle.h"
+#include "sdk/core/ResultCodes.h"
+#include "sdk/format/FormatSink.h"
+#include "sdk/support/SyncCriticalSection.h"
+
+namespace sdk {
+class AdvancedApiHolder;
+class FormatRequest;
+}  // namespace sdk
+
+namespace bootutility::job {
+
+// The companion program's window, and the commands that pause and resume it.
+inline constexpr const char* kCompanionWindowTitle = "Bundlor Dialog";
+constexpr uintptr_t kCompanionPauseCommand = 61186;   // 0xEF02
+constexpr uintptr_t kCompanionResumeCommand = 61187;  // 0xEF03
+
+class CFormatJob : public sdk::FormatSink {
+public:
+    // Calls to the engine, and the waits around them.
+    static constexpr int kLastRetry = 5;  // six calls at most
+    static constexpr int kReportAfterTries = 4;
+    static constexpr uint32_t kRetryPauseMs = 1000;
+    static constexpr uint32_t kCompanionPauseMs = 5000;
+    static constexpr uint32_t kCompanionResumeMs = 2000;
+    static constexpr uint32_t kCompanionProgress = 20;  // the bar's position after the pause
+
+    CFormatJob();
+    ~CFormatJob() override;
+    CFormatJob(const CFormatJob&) = delete;
+    CFormatJob& operator=(const CFormatJob&) = delete;
+
+    // Set-up, by the window before each run (never while one is in progress). The label is
+    // UTF-8 as typed; the key is the window's current key.
+    void SetLabel(std::string label) { label_ = std::move(label); }
+    void SetKey(const sdk::DeviceHandle& key) { key_ = key; }
+    void SetWindow(CMessageTarget* target) { target_ = target; }
+    void SetBootable(uint32_t bootable) { bootable_ = bootable; }
+
+    // Changes the request the job built, just before the engine gets it: the headless
+    // formatter's engine-level options. None by default.
+    using RequestAdjuster = std::function<void(sdk::FormatRequest&)>;
+    void SetRequestAdjuster(RequestAdjuster adjuster) { adjuster_ = std::move(adjuster); }
+
+    const std::string& Label() const { return label_; }
+    const sdk::DeviceHandle& Key() const { return key_; }
+    uint32_t Bootable() const { return bootable_; }
+
+    // Starts Run on a new worker thread. False when a run is still in progress (the window
+    // keeps Start disabled until the run has reported, so that does not happen from it).
+    bool Start();
+    // Waits until the worker thread of the last Start has ended.
+    void Wait();
+    bool IsRunning() const { return running_.load(); }
+
+    // The worker thread's body: preconditions, the companion's pause, the format, its resume.
+    void Run();
+
+    // FormatSink.
+    void OnProgress(int32_t percent) override;
+    void OnSuccess() override;
+    void OnError(uint32_t code, const char* text) override;
+    void OnStatus(int32_t) override {}
+    void OnStatusDetail(uint32_t, uint32_t) override;
+
+protected:
+    virtual void RunBootableFormat() = 0;
+    // The result of setting the label through the system.
+    virtual bool RunPlainFormat();
+    // True when the key may be formatted; otherwise the refusal has been posted. Device flags
+    // that cannot be read refuse the format (code 0), as flags that forbid it do (code 5).
+    virtual bool CheckPreconditions();
+
+    // Posts to the target; a DONE or ERROR is the run's final report.
+    void Post(uint32_t message, uint32_t wParam = 0);
+    // Posts UM_FORMAT_ERROR with code unless this run has already reported an error.
+    void ReportErrorOnce(uint32_t code);
+    // Calls Format up to six times, 1000 ms apart; after the fourth failed call reports once
+    // code 3 for a volume the engine could not lock (7), else code 0. An exception ends the
+    // loop. The last result.
+    sdk::SdkResult FormatWithRetries(sdk::AdvancedApiHolder& advanced,
+                                     sdk::FormatRequest& request);
+    // The key's first root ("E:\"), empty when the key has no drive.
+    std::string KeyRoot() const;
+    // SetVolumeLabel of the key's root to the job's label.
+    bool SetKeyLabel() const;
+    // Whether the run has posted its final report.
+    bool RunReported() const { return runReported_.load(); }
+
+    // Waits for the worker; every concrete job calls it first thing in its destructor, so the
+    // thread never runs on a half-destroyed job.
+    void WaitBeforeDestruction() { Wait(); }
+
+private:
+    static void WorkerThread(CFormatJob* job);
+    void BeginRun();
+    void RunSteps();
+    void RunChosenFormat();
+    bool Refuse(FormatErrorCode code);
+
+    std::string label_;
+    sdk::DeviceHandle key_;
+    CMessageTarget* target_ = nullptr;
+    RequestAdjuster adjuster_;
+    uint32_t bootable_ = 1;
+    uint32_t errorReported_ = 0;  // under lock_
+    sdk::CSyncCriticalSection lock_;
+    std::atomic<bool> runReported_{false};
+    // The engine's increments so far in this run, and where they start on the bar (worker only).
+    int64_t progress_ = 0;
+    int64_t progressBase_ = 0;
+    std::thread worker_;
+    std::atomic<bool> running_{false};
+};
+
+}  // namespace bootutility::job

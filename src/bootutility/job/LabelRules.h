@@ -1,0 +1,36 @@
+#pragma once
+// What the volume label may hold. Texts are UTF-8 inside the program; on the key the label is
+// code page 850, as DOS reads it, so its 11-character limit counts code page 850 bytes and a
+// character that code page cannot hold is refused like the 16 invalid characters. Control
+// characters are refused as well: no FAT label can hold them.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace bootutility::job {
+
+// In the order the message about them follows.
+inline constexpr std::string_view kInvalidLabelCharacters = "*\":;|\\/=+?><[].,";
+constexpr size_t kLabelLimit = 11;
+// String-table texts of the refusal: the message and its caption "Label Error".
+constexpr int kLabelErrorText = 62;
+constexpr int kLabelErrorCaption = 63;
+
+enum class LabelVerdict {
+    Valid,             // also the empty label
+    InvalidCharacter,  // one of the 16, a control character, one outside code page 850, or
+                       // malformed UTF-8
+    TooLong,           // more than 11 characters
+};
+
+LabelVerdict CheckLabel(std::string_view utf8);
+
+// The edit's check on every change of its text: true when the text may stay; false when the
+// window shows string 62 (caption 63) and empties the edit.
+bool IsLabelAccepted(std::string_view utf8);
+
+// The label's code page 850 bytes, as the format request's label field takes them; empty for
+// a label CheckLabel does not call valid.
+std::string LabelBytes(std::string_view utf8);
+
+}  // namespace bootutility::job

@@ -1,0 +1,184 @@
+// Files and labels on keys' removable volumes, served by each volume's FAT file system.
+#include <cstring>
+
+#include "machine/LastError.h"
+#include "machine/SystemErrors.h"
+#include "machine/sim/storage/SimStorageStack.h"
+#include "machine/sim/storage/SimStorageTypes.h"
+
+namespace machine::sim {
+
+namespace {
+
+uint32_t errorOf(fat::FatResult result) {
+    using fat::FatResult;
+    switch (result) {
+        case FatResult::Ok: return 0;
+        case FatResult::NotMounted: return kErrorNotReady;
+        case FatResult::NoFileSystem:
+        case FatResult::Unsupported: return kErrorUnrecognizedVolume;
+        case FatResult::IoError: return kErrorIoDevice;
+        case FatResult::CorruptVolume: return kErrorFileCorrupt;
+        case FatResult::InvalidName:
+        case FatResult::InvalidLabel: return kErrorInvalidName;
+        case FatResult::PathNotFound: return kErrorPathNotFound;
+        case FatResult::FileNotFound: return kErrorFileNotFound;
+        case FatResult::AccessDenied: return kErrorAccessDenied;
+        case FatResult::SharingViolation: return kErrorSharingViolation;
+        case FatResult::DiskFull: return kErrorDiskFull;
+        case FatResult::DirectoryFull: return kErrorCannotMake;
+        case FatResult::FileTooLarge: return kErrorFileTooLarge;
+        case FatResult::InvalidHandle: return kErrorInvalidHandle;
+        case FatResult::LabelTooLong: return kErrorLabelTooLong;
+        case FatResult::InvalidArgument: return kErrorInvalidParameter;
+    }
+    return kErrorGenFailure;
+}
+
+bool done(fat::FatResult result) {
+    if (result == fat::FatResult::Ok) return true;
+    setLastError(errorOf(result));
+    return false;
+}
+
+bool fail(uint32_t error) {
+    setLastError(error);
+    return false;
+}
+
+// "E:\QORBIO.COM": a path below a drive's root.
+bool isDrivePath(const std::string& path) {
+    return driveIndexOf(path) >= 0 && path.size() > 3 && path[2] == '\\';
+}
+
+constexpr uint8_t kChangeableAttributes =
+    kFileAttributeReadOnly | kFileAttributeHidden | kFileAttributeSystem | kFileAttributeArchive;
+
+}  // namespace
+
+// The mounted file system of a key's removable volume; null (last error set) when there is none
+// to use now: no such volume, locked by a handle, key gone or not ready, write protected when
+// writing, or no FAT12/FAT16 volume on it.
+std::shared_ptr<fat::FatVolume> SimStorageStack::fileSystemAt(char letter, bool forWriting) {
+    std::lock_guard lock(mutex_);
+    const auto v = volumes_.find(letter);
+    if (v == volumes_.end() || !v->second.fs) {
+        setLastError(letter == kSystemDrive ? kErrorAccessDenied : kErrorPathNotFound);
+        return nullptr;
+    }
+    const Volume& volume = v->second;
+    uint32_t error = 0;
+    if (volume.lockedBy != kInvalidHandle) error = kErrorAccessDenied;
+    else if (volume.unit->isGone()) error = kErrorDeviceNotConnected;
+    else if (!volume.unit->isReady()) error = kErrorNotReady;
+    else if (forWriting && volume.unit->settings().writeProtected) error = kErrorWriteProtect;
+    if (error == 0 && !volume.fs->isMounted()) error = errorOf(volume.fs->mount());
+    if (error != 0) {
+        setLastError(error);
+        return nullptr;
+    }
+    return volume.fs;
+}
+
+Handle SimStorageStack::openVolumeFile(const std::string& path, uint32_t access, uint32_t share,
+                                       uint32_t disposition, uint32_t flags) {
+    fat::OpenRequest request;
+    if (disposition == kCreateAlways) {
+        request.disposition = fat::Disposition::CreateAlways;
+    } else if (disposition != kOpenExisting) {
+        setLastError(kErrorInvalidParameter);
+        return kInvalidHandle;
+    }
+    request.read = (access & kGenericRead) != 0;
+    request.write = (access & kGenericWrite) != 0;
+    request.shareRead = (share & kFileShareRead) != 0;
+    request.shareWrite = (share & kFileShareWrite) != 0;
+    request.attributes = static_cast<uint8_t>(flags & kChangeableAttributes);
+    const char letter = upperLetter(path[0]);
+    const auto fs = fileSystemAt(letter, request.write || disposition == kCreateAlways);
+    if (!fs) return kInvalidHandle;
+    fat::FileHandle file = 0;
+    if (!done(fs->open(path.substr(2), request, file))) return kInvalidHandle;
+    std::lock_guard lock(mutex_);
+    const auto v = volumes_.find(letter);
+    if (v == volumes_.end() || v->second.fs != fs) {  // the key went while the file opened
+        fs->close(file);
+        setLastError(kErrorDeviceNotConnected);
+        return kInvalidHandle;
+    }
+    const Handle handle = nextHandle_;
+    nextHandle_ += 4;
+    OpenFile open;
+    open.kind = OpenFile::Kind::File;
+    open.path = path;
+    open.letter = letter;
+    open.key = v->second.key;
+    open.access = access;
+    open.share = share;
+    open.fs = fs;
+    open.fatFile = file;
+    files_[handle] = std::move(open);
+    return handle;
+}
+
+bool SimStorageStack::fileOf(Handle handle, std::shared_ptr<fat::FatVolume>& fs,
+                             fat::FileHandle& file) {
+    std::lock_guard lock(mutex_);
+    const auto it = files_.find(handle);
+    if (it == files_.end() || it->second.kind != OpenFile::Kind::File)
+        return fail(kErrorInvalidHandle);
+    if (liveVolume(it->second) == nullptr) return fail(kErrorDeviceNotConnected);
+    fs = it->second.fs;
+    file = it->second.fatFile;
+    return true;
+}
+
+bool SimStorageStack::writeFile(Handle handle, const void* data, uint32_t size,
+                                uint32_t* written) {
+    if (written != nullptr) *written = 0;
+    std::shared_ptr<fat::FatVolume> fs;
+    fat::FileHandle file = 0;
+    if (!fileOf(handle, fs, file)) return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (!done(fs->write(file, {bytes, size}))) return false;
+    if (written != nullptr) *written = size;
+    return true;
+}
+
+bool SimStorageStack::getFileStatus(Handle handle, FileStatus& out) {
+    std::shared_ptr<fat::FatVolume> fs;
+    fat::FileHandle file = 0;
+    if (!fileOf(handle, fs, file)) return false;
+    fat::FileStatus status;
+    if (!done(fs->status(file, status))) return false;
+    out = {status.creationTime, status.lastAccessTime, status.modificationTime, status.size,
+           status.attributes};
+    return true;
+}
+
+bool SimStorageStack::setFileStatus(const std::string& path, const FileStatus& status) {
+    if (!isDrivePath(path)) return fail(kErrorPathNotFound);
+    const auto fs = fileSystemAt(upperLetter(path[0]), true);
+    if (!fs) return false;
+    fat::FileStatus wanted;
+    wanted.creationTime = status.creationTime;
+    wanted.lastAccessTime = status.lastAccessTime;
+    wanted.modificationTime = status.modificationTime;
+    wanted.attributes = status.attributes & kChangeableAttributes;
+    return done(fs->setStatus(path.substr(2), wanted));
+}
+
+bool SimStorageStack::setVolumeLabel(const std::string& root, const std::string& label) {
+    const char letter = rootLetter(root);
+    if (letter == 0) return fail(kErrorInvalidName);
+    const auto fs = fileSystemAt(letter, true);
+    return fs && done(fs->setLabel(label));
+}
+
+void SimStorageStack::noteSectorsWritten(const SimKey& unit) {
+    std::lock_guard lock(mutex_);
+    for (auto& [letter, volume] : volumes_)
+        if (volume.unit.get() == &unit && volume.fs) volume.fs->dismount();
+}
+
+}  // namespace machine::sim

@@ -1,0 +1,45 @@
+// What each of the engine's callbacks turns into, as the job's target sees it.
+#include "JobFixture.h"
+
+namespace jobtest {
+namespace {
+
+using namespace bootutility::job;
+using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
+
+class FormatSinkTest : public ::testing::Test {
+protected:
+    FormatSinkTest() { job.SetWindow(&target); }
+    RecordingTarget target;
+    CBootFormatJob job;
+};
+
+// The engine reports increments; the window's bar takes positions.
+TEST_F(FormatSinkTest, ProgressIncrementsBecomeTheBarsPosition) {
+    for (int32_t increment : {41, 36, 20}) job.OnProgress(increment);
+    EXPECT_EQ(target.pairs(), (Pairs{{UM_FORMAT_PROGRESS, 41},
+                                     {UM_FORMAT_PROGRESS, 77},
+                                     {UM_FORMAT_PROGRESS, 97}}));
+    job.OnProgress(50);  // never beyond the bar's end
+    EXPECT_EQ(target.pairs().back(), (std::pair<uint32_t, uint32_t>{UM_FORMAT_PROGRESS, 100}));
+}
+
+TEST_F(FormatSinkTest, EngineErrorsAreReportedOnceAndTheOtherNotificationsAsTheyCome) {
+    job.OnError(17, "error while trying to write to disk");
+    job.OnError(3, "again");
+    job.OnStatus(5);
+    job.OnStatusDetail(1, 2);
+    job.OnStatusDetail(3, 4);
+    EXPECT_EQ(target.pairs(), (Pairs{{UM_FORMAT_ERROR, kFormatErrorGeneral},
+                                     {UM_FORMAT_ERROR, kFormatErrorGeneral},
+                                     {UM_FORMAT_ERROR, kFormatErrorGeneral}}));
+}
+
+TEST_F(FormatSinkTest, SuccessOfAPlainFormatIsDoneAtOnce) {
+    job.SetBootable(0);
+    job.OnSuccess();
+    EXPECT_EQ(target.pairs(), (Pairs{{UM_FORMAT_DONE, 0}}));
+}
+
+}  // namespace
+}  // namespace jobtest

@@ -1,0 +1,131 @@
+#include "JobFixture.h"
+
+#include <algorithm>
+
+#include "machine/Storage.h"
+#include "machine/sim/key/ImageFileStorage.h"
+#include "machine/sim/key/ScsiTypes.h"
+#include "os/Clock.h"
+#include "os/Process.h"
+#include "sdk/core/SdkInit.h"
+#include "sdk/transport/CSCSIExecWinMe.h"
+#include "sdk/transport/ScsiExecutorChoice.h"
+
+namespace jobtest {
+
+using bootutility::job::UM_FORMAT_DONE;
+using bootutility::job::UM_FORMAT_ERROR;
+
+KeySettings keySettings(uint32_t sectors) {
+    KeySettings settings;
+    settings.sectorCount = sectors;
+    settings.notReadyMsAfterFormatDone = kKeyBackAfterFormatMs;
+    return settings;
+}
+
+void PrintTo(const Posted& p, std::ostream* os) {
+    switch (p.message) {
+        case bootutility::job::UM_FORMAT_PROGRESS: *os << "PROGRESS " << p.wParam; break;
+        case UM_FORMAT_DONE: *os << "DONE"; break;
+        case UM_FORMAT_ERROR: *os << "ERROR " << p.wParam; break;
+        default: *os << "message " << p.message << " " << p.wParam; break;
+    }
+}
+
+void RecordingTarget::PostFormatMessage(uint32_t message, uint32_t wParam) {
+    const size_t noted = note ? note(message) : 0;
+    std::lock_guard lock(mutex_);
+    messages_.push_back({message, wParam, os::tickCount64(), noted});
+}
+
+std::vector<Posted> RecordingTarget::messages() const {
+    std::lock_guard lock(mutex_);
+    return messages_;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> RecordingTarget::pairs() const {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (const Posted& p : messages()) out.emplace_back(p.message, p.wParam);
+    return out;
+}
+
+std::vector<Posted> RecordingTarget::finals() const {
+    std::vector<Posted> out;
+    for (const Posted& p : messages())
+        if (p.message == UM_FORMAT_DONE || p.message == UM_FORMAT_ERROR) out.push_back(p);
+    return out;
+}
+
+ScratchFolder::ScratchFolder() {
+    static int serial = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("zd-job-" + std::to_string(os::processId()) + "-" + std::to_string(++serial));
+    std::filesystem::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void JobTest::TearDown() {
+    job.reset();
+    sdk::SdkFini();
+    machine::setCurrent(nullptr);
+}
+
+void JobTest::start(MachineDescription description, KeySettings settings) {
+    pc = SimMachine::install(std::move(description));
+    std::string error;
+    std::shared_ptr<machine::sim::KeyStorage> storage =
+        machine::sim::ImageFileStorage::open(folder / "key.img", settings.sectorCount, error);
+    ASSERT_TRUE(storage) << error;
+    key = std::make_shared<SimKey>(settings, storage);
+    const auto id = stack().attachKey(machine::sim::KeyAttachment::removable('E', key));
+    ASSERT_NE(id, 0u);
+    sdk::SdkInit();
+
+    record.SetDeviceType(sdk::kDeviceTypeRemovable);
+    record.SetStatus(sdk::kStatusConnected);
+    record.SetFirmware(sdk::FirmwareVersion::Parse(settings.firmware));
+    record.SetSerial(settings.serial);
+    record.SetManufacturer(settings.inquiryVendor);
+    record.SetProduct(settings.inquiryProduct);
+    for (char letter : stack().driveLettersOf(id)) record.SetDrive(unsigned(letter - 'A'));
+    if (pc->description().family == Family::WinMe) {
+        const std::string address = stack().devicePathOf(id);
+        record.SetPath(0, address);
+        record.SetPath(sdk::kDeviceTypeRemovable, address);
+        ASSERT_TRUE(sdk::ScsiExecutorChoice::Instance().WinMe()->Init());
+    }
+    record.BuildApiRegistry();
+    job = std::make_unique<CBootFormatJob>();
+}
+
+std::vector<Posted> JobTest::run(bool bootable, const std::string& label) {
+    job->SetLabel(label);
+    job->SetKey(sdk::DeviceHandle(&record));
+    job->SetWindow(&target);
+    job->SetBootable(bootable ? 1 : 0);
+    EXPECT_TRUE(job->Start());
+    job->Wait();
+    return target.messages();
+}
+
+size_t JobTest::writes() const {
+    const auto log = key->commandLog();
+    return size_t(std::count_if(log.begin(), log.end(), [](const auto& c) {
+        return c.opcode() == machine::sim::scsi::kWrite10;
+    }));
+}
+
+std::vector<uint64_t> JobTest::lockTicks() const {
+    std::vector<uint64_t> ticks;
+    for (const auto& r : pc->storageStack().requestLog().entries())
+        if (r.code == machine::kFsctlLockVolume) ticks.push_back(r.tick);
+    return ticks;
+}
+
+size_t JobTest::lockRequests() const { return lockTicks().size(); }
+
+}  // namespace jobtest

@@ -1,0 +1,106 @@
+#pragma once
+// The format job on a simulated PC: one key at E: on a sparse image file (so that fsck.fat,
+// mtools and QEMU read what the job left), its record as discovery fills it, the SDK started,
+// and a target that records every message the job posts, with the os clock's tick and
+// whatever the test asks to note at that moment.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "bootutility/job/BootFormatJob.h"
+#include "bootutility/job/MessageTarget.h"
+#include "machine/sim/SimMachine.h"
+#include "machine/sim/key/SimKey.h"
+#include "machine/sim/storage/SimStorageStack.h"
+#include "os/DebugOutput.h"
+#include "sdk/core/DeviceRecord.h"
+
+namespace jobtest {
+
+using bootutility::job::CBootFormatJob;
+using machine::sim::Family;
+using machine::sim::KeySettings;
+using machine::sim::MachineDescription;
+using machine::sim::SimKey;
+using machine::sim::SimMachine;
+using machine::sim::SimStorageStack;
+
+// How long the test keys stay not ready after FormatDone: long enough that the first attempts
+// to create the system files fail, short enough for the job's four attempts, 500 ms apart.
+constexpr uint32_t kKeyBackAfterFormatMs = 1200;
+
+// A key of that many sectors, back kKeyBackAfterFormatMs after a format.
+KeySettings keySettings(uint32_t sectors);
+
+struct Posted {
+    uint32_t message;
+    uint32_t wParam;
+    uint64_t tick;
+    size_t noted;  // what the target's note said when the message arrived
+    bool operator==(const Posted& o) const { return message == o.message && wParam == o.wParam; }
+};
+void PrintTo(const Posted& p, std::ostream* os);
+
+class RecordingTarget : public bootutility::job::CMessageTarget {
+public:
+    void PostFormatMessage(uint32_t message, uint32_t wParam) override;
+
+    std::vector<Posted> messages() const;
+    // The messages without their ticks and notes: (message, wParam) pairs.
+    std::vector<std::pair<uint32_t, uint32_t>> pairs() const;
+    // The final reports (UM_FORMAT_DONE and UM_FORMAT_ERROR) in order.
+    std::vector<Posted> finals() const;
+    // Called at each post, on the poster's thread; may throw to test the poster.
+    std::function<size_t(uint32_t message)> note;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Posted> messages_;
+};
+
+// A private temporary folder, removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    std::filesystem::path operator/(const char* name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+class JobTest : public ::testing::Test {
+protected:
+    void TearDown() override;
+
+    // Installs the PC, puts a key with settings (on an image file of its size) at E:, starts
+    // the SDK and fills the key's record.
+    void start(MachineDescription description, KeySettings settings = {});
+    // One run of the job on the key, to its end.
+    std::vector<Posted> run(bool bootable, const std::string& label = "STARTUPKEY");
+
+    SimStorageStack& stack() { return pc->storageStack(); }
+    // Sector-writing commands the key received.
+    size_t writes() const;
+    // Volume locks asked for (each Format call on Windows 2000 and XP asks one).
+    size_t lockRequests() const;
+    std::vector<uint64_t> lockTicks() const;
+
+    ScratchFolder folder;
+    os::DebugOutputCapture capture;  // the SDK's lines stay off the test output
+    std::shared_ptr<SimMachine> pc;
+    std::shared_ptr<SimKey> key;
+    sdk::DeviceRecord record;
+    RecordingTarget target;
+    std::unique_ptr<CBootFormatJob> job;
+};
+
+}  // namespace jobtest

@@ -1,0 +1,100 @@
+// How runs end: always with one final report, whatever ended them, a second run as much as the
+// first; and a job destroyed during a run waits for its end.
+#include "JobFixture.h"
+
+#include "bootutility/job/SystemFiles.h"
+#include "machine/LastError.h"
+#include "machine/SystemErrors.h"
+
+#include <stdexcept>
+#include <thread>
+
+namespace jobtest {
+namespace {
+
+using namespace bootutility::job;
+
+// Later than the four attempts to create a system file reach.
+constexpr uint32_t kTooLateForTheSystemFiles = 4 * kFileRetryMs + 500;
+
+TEST_F(JobTest, EachRunReportsAFailureEvenAfterAnEarlierOneWasReported) {
+    KeySettings settings = keySettings(65536);
+    settings.notReadyMsAfterFormatDone = kTooLateForTheSystemFiles;
+    start(Family::WinXP, settings);
+    run(true);
+    ASSERT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_ERROR, 0, 0, 0}}));
+    run(true);
+    EXPECT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_ERROR, 0, 0, 0},
+                                                    {UM_FORMAT_ERROR, 0, 0, 0}}));
+}
+
+// The key comes back later than the four attempts to create a file reach: no system file, one
+// general failure after the attempts.
+TEST_F(JobTest, AKeyThatStaysNotReadyGetsNoSystemFiles) {
+    KeySettings settings = keySettings(65536);
+    settings.notReadyMsAfterFormatDone = kTooLateForTheSystemFiles;
+    start(Family::WinXP, settings);
+    run(true);
+    const auto finals = target.finals();
+    ASSERT_EQ(finals, (std::vector<Posted>{{UM_FORMAT_ERROR, kFormatErrorGeneral, 0, 0}}));
+    EXPECT_GE(finals[0].tick - lockTicks().back(), 4 * kFileRetryMs);
+    key->makeNotReady(0);
+    machine::Handle probe = stack().createFile("E:\\QORBIO.COM", machine::kGenericRead, 0,
+                                               machine::kOpenExisting, 0);
+    EXPECT_EQ(probe, machine::kInvalidHandle);  // the volume is there, the file is not
+    EXPECT_EQ(machine::getLastError(), machine::kErrorFileNotFound);
+}
+
+TEST_F(JobTest, ARunEndedByAnExceptionReportsAGeneralFailure) {
+    KeySettings settings = keySettings(65536);
+    start(Family::WinXP, settings);
+    const auto companion = pc->simTopLevelWindows().addWindow("Bundlor Dialog");
+    bool thrown = false;
+    target.note = [&thrown](uint32_t message) -> size_t {
+        if (message == UM_FORMAT_PROGRESS && !thrown) {
+            thrown = true;
+            throw std::runtime_error("the window is gone");
+        }
+        return 0;
+    };
+    run(true);
+    EXPECT_EQ(target.pairs(), (std::vector<std::pair<uint32_t, uint32_t>>{
+                                  {UM_FORMAT_ERROR, kFormatErrorGeneral}}));
+    EXPECT_EQ(writes(), 0u);
+    ASSERT_EQ(companion->messages().size(), 2u);  // paused, and resumed all the same
+    EXPECT_EQ(companion->messages()[1].wParam, kCompanionResumeCommand);
+    EXPECT_NE(capture.text().find("CException"), std::string::npos) << capture.text();
+}
+
+TEST_F(JobTest, DestroyingTheJobDuringARunWaitsForTheRunsEnd) {
+    KeySettings settings = keySettings(65536);
+    start(Family::WinXP, settings);
+    const auto companion = pc->simTopLevelWindows().addWindow("Bundlor Dialog");
+    job->SetLabel("CLOSING");
+    job->SetKey(sdk::DeviceHandle(&record));
+    job->SetWindow(&target);
+    ASSERT_TRUE(job->Start());
+    while (companion->messages().empty()) std::this_thread::yield();  // the run is under way
+    job.reset();  // the window closes
+    EXPECT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_DONE, 0, 0, 0}}));
+    EXPECT_EQ(companion->messages().size(), 2u);
+}
+
+TEST_F(JobTest, OneRunAtATime) {
+    KeySettings settings = keySettings(65536);
+    start(Family::WinXP, settings);
+    const auto companion = pc->simTopLevelWindows().addWindow("Bundlor Dialog");
+    job->SetKey(sdk::DeviceHandle(&record));
+    job->SetWindow(&target);
+    ASSERT_TRUE(job->Start());
+    EXPECT_FALSE(job->Start());
+    job->Wait();
+    EXPECT_FALSE(job->IsRunning());
+    EXPECT_TRUE(job->Start());  // the ended run's thread is joined, a new one starts
+    job->Wait();
+    EXPECT_EQ(target.finals().size(), 2u);
+    EXPECT_EQ(companion->messages().size(), 4u);
+}
+
+}  // namespace
+}  // namespace jobtest
