@@ -8,7 +8,9 @@ namespace machine::sim {
 
 namespace {
 
-constexpr uint32_t kSectorsPerCluster = 4;
+// The smallest cluster tried; larger media get larger clusters, up to 32 KiB.
+constexpr uint32_t kMinSectorsPerCluster = 4;
+constexpr uint32_t kMaxSectorsPerCluster = 64;
 constexpr uint32_t kReserved = 1;
 constexpr uint32_t kFats = 2;
 constexpr uint32_t kRootEntries = 512;
@@ -26,12 +28,20 @@ void le32(uint8_t* p, uint32_t v) {
 }  // namespace
 
 bool writeFactoryVolume(KeyStorage& storage, uint32_t sectorCount, uint32_t volumeSerial) {
-    // FAT sectors for the clusters that remain once the FATs are counted in.
-    const uint32_t clusters = (sectorCount - kReserved - kRootSectors) / kSectorsPerCluster;
-    const uint32_t fatSectors = ((clusters + 2) * 2 + 511) / 512;
-    const uint32_t overhead = kReserved + kFats * fatSectors + kRootSectors;
-    if (sectorCount <= overhead) return false;
-    const uint32_t dataClusters = (sectorCount - overhead) / kSectorsPerCluster;
+    if (sectorCount <= kReserved + kRootSectors) return false;
+    uint32_t sectorsPerCluster = kMinSectorsPerCluster;
+    uint32_t fatSectors = 0;
+    uint32_t overhead = 0;
+    uint32_t dataClusters = 0;
+    for (;; sectorsPerCluster *= 2) {
+        // FAT sectors for the clusters that remain once the FATs are counted in.
+        const uint32_t clusters = (sectorCount - kReserved - kRootSectors) / sectorsPerCluster;
+        fatSectors = ((clusters + 2) * 2 + 511) / 512;
+        overhead = kReserved + kFats * fatSectors + kRootSectors;
+        if (sectorCount <= overhead) return false;
+        dataClusters = (sectorCount - overhead) / sectorsPerCluster;
+        if (dataClusters < 65525 || sectorsPerCluster == kMaxSectorsPerCluster) break;
+    }
     if (dataClusters < 4085 || dataClusters >= 65525) return false;
 
     std::array<uint8_t, 512> boot{};
@@ -39,7 +49,7 @@ bool writeFactoryVolume(KeyStorage& storage, uint32_t sectorCount, uint32_t volu
     std::memcpy(&boot[0], jump, 3);
     std::memcpy(&boot[3], "MSDOS5.0", 8);
     le16(&boot[11], 512);
-    boot[13] = kSectorsPerCluster;
+    boot[13] = sectorsPerCluster;
     le16(&boot[14], kReserved);
     boot[16] = kFats;
     le16(&boot[17], kRootEntries);

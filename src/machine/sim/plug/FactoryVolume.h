@@ -1,6 +1,7 @@
 #pragma once
 // The FAT16 volume a key carries when it leaves the factory: a bare boot sector (no partition
-// table), two empty FATs and an empty root directory, with a given volume serial number.
+// table), two empty FATs and an empty root directory, with a given volume serial number. Clusters
+// are 2 KiB, or larger (up to 32 KiB) where that many would not fit FAT16.
 #include <cstdint>
 
 #include "machine/sim/key/KeyStorage.h"

@@ -27,22 +27,26 @@ std::string fsckFat() {
     return {};
 }
 
+// From the smallest size with 2 KiB clusters to the largest FAT16 holds with 32 KiB ones.
 TEST(FactoryVolumeTest, TheHostsFileSystemCheckAcceptsIt) {
     const std::string fsck = fsckFat();
     if (fsck.empty()) GTEST_SKIP() << "fsck.fat is not installed";
     const auto image = std::filesystem::temp_directory_path() /
                        ("zd-factory-" + std::to_string(::getpid()) + ".img");
-    std::string error;
-    {
-        auto storage = ImageFileStorage::open(image, 250000, error);
-        ASSERT_TRUE(storage) << error;
-        ASSERT_TRUE(writeFactoryVolume(*storage, 250000, 0x12345678));
+    for (uint32_t sectors : {16500u, 250000u, 524288u, 4000000u}) {
+        std::string error;
+        {
+            std::filesystem::remove(image);
+            auto storage = ImageFileStorage::open(image, sectors, error);
+            ASSERT_TRUE(storage) << error;
+            ASSERT_TRUE(writeFactoryVolume(*storage, sectors, 0x12345678)) << sectors;
+        }
+        std::string output;
+        const int code = run(fsck + " -n " + image.string(), output);
+        EXPECT_EQ(code, 0) << sectors << ": " << output;
+        EXPECT_NE(output.find("0 files"), std::string::npos) << output;
     }
-    std::string output;
-    const int code = run(fsck + " -n " + image.string(), output);
     std::filesystem::remove(image);
-    EXPECT_EQ(code, 0) << output;
-    EXPECT_NE(output.find("0 files"), std::string::npos) << output;
 }
 
 TEST(FactoryVolumeTest, MediaOutsideFat16AreRefused) {
