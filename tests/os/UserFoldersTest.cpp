@@ -17,13 +17,21 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = ::getenv(name)) saved_ = old;
-        if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+        set(name, value);
     }
     ~ScopedEnv() {
-        if (saved_) ::setenv(name_, saved_->c_str(), 1); else ::unsetenv(name_);
+        set(name_, saved_ ? saved_->c_str() : nullptr);
     }
 
 private:
+    static void set(const char* name, const char* value) {
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+
     const char* name_;
     std::optional<std::string> saved_;
 };

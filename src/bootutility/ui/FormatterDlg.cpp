@@ -2,6 +2,7 @@
 
 #include <QScreen>
 
+#include "bootutility/job/KeyAcceptance.h"
 #include "bootutility/ui/AppIcon.h"
 #include "bootutility/ui/CapacityText.h"
 #include "bootutility/ui/LanguageSelection.h"
@@ -53,7 +54,11 @@ bool CFormatterDlg::OnInitDialog() {
     progress_.setRange(0, 100);
     progress_.setValue(0);
     ReadGeneralSettings();
+    // The accepted texts are in place before the first key can be judged.
+    job::CKeyAcceptance::Instance().SetAcceptedTexts(allowedVendor_, allowedProduct_);
+    sdk::RegisterDeviceListener(this);
     raise();
+    job_ = std::make_unique<job::CBootFormatJob>();
     Centre();
     setFocus();
     initialised_ = true;

@@ -3,20 +3,27 @@
 // file system and firmware, the format options, and the format's progress and result. Key events
 // and the format job's reports arrive from other threads as posted window messages; every
 // control is touched on the window's own thread only.
+//
+// The window listens for keys from its initialisation to its destruction, and owns the one
+// format job; destroying the window waits for a format in progress (the job's own rule).
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "bootutility/job/BootFormatJob.h"
+#include "bootutility/job/MessageTarget.h"
 #include "bootutility/ui/AboutDlg.h"
 #include "bootutility/ui/GroupFrame.h"
 #include "bootutility/ui/MessagePresenter.h"
 #include "sdk/core/DeviceHandle.h"
 #include "sdk/core/DeviceRecord.h"
+#include "sdk/discovery/DeviceListener.h"
 #include "skinlib/GUIButton.h"
 #include "skinlib/GUICheckBox.h"
 #include "skinlib/GUIComboBox.h"
@@ -26,7 +33,9 @@
 
 namespace bootutility::ui {
 
-class CFormatterDlg : public skinlib::CGUIDialog {
+class CFormatterDlg : public skinlib::CGUIDialog,
+                      public sdk::DeviceListener,
+                      public job::CMessageTarget {
 public:
     static constexpr int kTemplateId = 102;
     static constexpr int IDCANCEL = 2;
@@ -49,6 +58,8 @@ public:
     static constexpr int kLastLanguageCommand = 1246;
     static constexpr int kAboutCommand = 1066;
     static constexpr int kLabelLimit = 11;
+    // The window's thread waits this long after starting a format before it goes on.
+    static constexpr uint32_t kStartPauseMs = 3000;
 
     explicit CFormatterDlg(QWidget* parent = nullptr);
     ~CFormatterDlg() override;
@@ -60,10 +71,19 @@ public:
     CMessagePresenter& Messages() { return messages_; }
     CAboutDlg& AboutBox() { return about_; }
 
-    // What the key callbacks do on the SDK's thread, once the acceptance checks have spoken:
-    // count the key and post UM_KEY_CHANGED, or forget it and post UM_KEY_REMOVED.
+    // The SDK's key callbacks (its poll thread): a key of ours arrived, a key left, the current
+    // key gained or lost a volume or interface. They only ask the acceptance checks, count and
+    // post.
+    void DeviceConnected(sdk::DeviceHandle device) override;
+    void DeviceDisconnected(sdk::DeviceHandle device) override;
+    void DeviceChanged(sdk::DeviceHandle device) override;
+    // What the key callbacks do once the acceptance checks have spoken: count the key and post
+    // UM_KEY_CHANGED, or forget it and post UM_KEY_REMOVED.
     void CountKeyArrival(const sdk::DeviceHandle& key, bool valid);
     void CountKeyRemoval(const sdk::DeviceHandle& key);
+
+    // The format job's reports (its worker thread): posted to the window as they come.
+    void PostFormatMessage(uint32_t message, uint32_t wParam) override;
 
     // Menu and system-menu commands.
     void OnCommand(int id);
@@ -71,6 +91,10 @@ public:
     sdk::DeviceHandle CurrentKey() const { return sdk::DeviceHandle(currentKey_.load()); }
     uint16_t AcceptedKeys() const { return acceptedKeys_; }
     bool IsFormatRunning() const { return formatRunning_; }
+    // From an accepted Start until the format's result has been handled.
+    bool IsFormatting() const { return formatting_; }
+    // The format job; null when the window's initialisation stopped early.
+    job::CBootFormatJob* Job() const { return job_.get(); }
     bool IsInitialised() const { return initialised_; }
     const std::string& DefaultLabel() const { return defaultLabel_; }
     const std::string& AllowedVendor() const { return allowedVendor_; }
@@ -118,6 +142,14 @@ private:
     void RetextMenu();
     void SelectLanguage(int command);
 
+    // Start: the warning, then the hand-over to the format job's worker thread.
+    void OnStart();
+    void HandOverToJob();
+    // Every change of the label's text (EN_CHANGE).
+    void OnLabelChanged();
+    // A wait of the window's thread, with the window drawn as it stands first.
+    void PauseWindow(uint32_t ms);
+
     void OnMakeBootClicked();
     void ShowAboutBox();
     void UpdateTitle();
@@ -149,7 +181,11 @@ private:
     std::string allowedVendor_;
     std::string allowedProduct_;
     bool initialised_ = false;
+    // Marked by the format's done message only, as the key and done handlers expect.
     bool formatRunning_ = false;
+    // Start to result: key events refresh the fields but leave Start disabled meanwhile.
+    bool formatting_ = false;
+    std::unique_ptr<job::CBootFormatJob> job_;
 
     QMenuBar* menuBar_ = nullptr;  // owned by the window once attached
     std::map<int, uint16_t> languageMap_;

@@ -2,11 +2,12 @@
 // second copy of the program.
 #include <QScreen>
 
+#include "bootutility/job/FormatReportTexts.h"
+#include "bootutility/job/KeyAcceptance.h"
 #include "bootutility/ui/FormatterDlg.h"
 #include "bootutility/ui/UiText.h"
 #include "bootutility/ui/WindowMessages.h"
 #include "desklib/WindowsKind.h"
-#include "os/Clock.h"
 #include "sdk/core/Facade.h"
 #include "toollib/UTDebug.h"
 
@@ -19,32 +20,34 @@ constexpr uint32_t kRemovalPauseMs = 2000;
 constexpr uint32_t kDonePauseMs = 4500;
 constexpr uint32_t kWindowsMePauseMs = 3000;
 
-// Texts of the format error codes, and whether the program ends after the message.
-struct FormatErrorText {
-    int text;
-    bool ends;
-};
-constexpr FormatErrorText kFormatErrors[] = {
-    {29, false},  // 0 general failure
-    {67, true},   // 1 private zone open
-    {34, true},   // 2 write protected
-    {26, false},  // 3 volume in use
-    {66, true},   // 4 running from the key
-    {71, true},   // 5 configuration not supported
-};
-
 constexpr int kFatString = 10;
 constexpr int kDefaultAllocationString = 39;
 constexpr int kTooManyKeysString = 25;
-constexpr int kUnsupportedString = 30;
 constexpr int kAlreadyRunningString = 32;
-constexpr int kFormatDoneString = 45;
-constexpr int kFormatErrorCaption = 48;
-constexpr int kFormatCompleteCaption = 49;
 constexpr int kUnknownDeviceCaption = 50;
 constexpr int kErrorCaption = 54;
 
 }  // namespace
+
+// A device that is not ours is ignored without a word; one of ours with a firmware this utility
+// may not format is counted as unsupported.
+void CFormatterDlg::DeviceConnected(sdk::DeviceHandle device) {
+    const job::CKeyAcceptance& acceptance = job::CKeyAcceptance::Instance();
+    if (!acceptance.IsSupportedDevice(device)) return;
+    CountKeyArrival(device, acceptance.IsValidKey(device));
+}
+
+void CFormatterDlg::DeviceDisconnected(sdk::DeviceHandle device) {
+    CountKeyRemoval(device);
+}
+
+// A key may be announced by its interface before its volume is known: the drive letter, and
+// with it the title and the capacity, come with the change that joins the volume.
+void CFormatterDlg::DeviceChanged(sdk::DeviceHandle device) {
+    if (device.Record() != nullptr && device.Record() == currentKey_.load()) {
+        PostWindowMessage(this, UM_KEY_CHANGED);
+    }
+}
 
 void CFormatterDlg::CountKeyArrival(const sdk::DeviceHandle& key, bool valid) {
     if (valid) {
@@ -99,7 +102,7 @@ void CFormatterDlg::OnKeyChanged() {
     const sdk::SdkResult status = sdk::GetDeviceStatus(CurrentKey());
     if (unsupportedKeys_ != 0) {
         unsupportedKeys_ = 0;
-        messages_.Show(kUnsupportedString, kUnknownDeviceCaption, MessageIcon::Error);
+        messages_.Show(job::kUnsupportedKeyText, kUnknownDeviceCaption, MessageIcon::Error);
         toollib::UTDebugError(kSource, 400, "CFormatterDlg::OnTessarionInsert\n");
         EndProgram();
         return;
@@ -114,10 +117,14 @@ void CFormatterDlg::OnKeyChanged() {
 
 void CFormatterDlg::FillDisplay() {
     const sdk::DeviceHandle key = CurrentKey();
-    close_.SetDefaultButton(false);
-    start_.SetDefaultButton(true);
-    start_.setEnabled(true);
-    start_.setFocus();
+    // A key that announces itself again during a format is shown, but Start waits for the
+    // format's result: a second Start would change the job under its running worker.
+    if (!formatting_) {
+        close_.SetDefaultButton(false);
+        start_.SetDefaultButton(true);
+        start_.setEnabled(true);
+        start_.setFocus();
+    }
     uint64_t bytes = 0;
     const sdk::SdkResult capacity = sdk::GetCapacity(key, &bytes);
     UpdateTitle();
@@ -141,7 +148,7 @@ void CFormatterDlg::FillDisplay() {
 
 void CFormatterDlg::OnKeyRemoved() {
     if (formatRunning_ || acceptedKeys_ != 0) {
-        os::sleepMs(kRemovalPauseMs);
+        PauseWindow(kRemovalPauseMs);
         return;
     }
     start_.SetDefaultButton(false);
@@ -159,32 +166,36 @@ void CFormatterDlg::OnKeyRemoved() {
 void CFormatterDlg::OnFormatDone() {
     formatRunning_ = true;
     progress_.setValue(100);
-    os::sleepMs(kDonePauseMs);
+    PauseWindow(kDonePauseMs);
     CompleteFormat();
 }
 
 void CFormatterDlg::CompleteFormat() {
     progress_.setValue(100);
-    if (desklib::GetWindowsKind() == desklib::kWindowsMe) os::sleepMs(kWindowsMePauseMs);
+    if (desklib::GetWindowsKind() == desklib::kWindowsMe) PauseWindow(kWindowsMePauseMs);
     formatRunning_ = false;
-    messages_.Show(kFormatDoneString, kFormatCompleteCaption, MessageIcon::Information);
+    formatting_ = false;
+    messages_.Show(job::kFormatDoneText, job::kFormatCompleteCaption, MessageIcon::Information);
     progress_.setValue(0);
     close_.setEnabled(true);
     start_.setEnabled(acceptedKeys_ != 0);
 }
 
 void CFormatterDlg::OnFormatError(uint32_t code) {
-    const bool known = code < std::size(kFormatErrors);
+    // A code no job sends has no text of its own, and ends nothing.
+    const bool known = code <= job::kFormatErrorNotSupported;
+    const job::FormatErrorText text = job::TextOfFormatError(code);
     formatRunning_ = false;
+    formatting_ = false;
     if (known) {
-        messages_.Show(kFormatErrors[code].text, kFormatErrorCaption, MessageIcon::Error);
+        messages_.Show(text.text, job::kFormatErrorCaption, MessageIcon::Error);
     } else {
-        messages_.ShowText("", LoadText(kFormatErrorCaption), MessageIcon::Error);
+        messages_.ShowText("", LoadText(job::kFormatErrorCaption), MessageIcon::Error);
     }
     start_.setEnabled(true);
     close_.setEnabled(true);
     progress_.setValue(0);
-    if (known && kFormatErrors[code].ends) EndProgram();
+    if (known && text.ends) EndProgram();
     PostWindowMessage(this, UM_KEY_REMOVED);
 }
 

@@ -35,7 +35,13 @@ CFormatterDlg::CFormatterDlg(QWidget* parent)
     BuildTemplate();
 }
 
-CFormatterDlg::~CFormatterDlg() = default;
+// No key callback may reach a window being destroyed (removal waits for one in flight, and the
+// callbacks post to the window); the job then waits for a format in progress, whose reports
+// still reach a whole window and are dropped with it.
+CFormatterDlg::~CFormatterDlg() {
+    sdk::UnregisterDeviceListener(this);
+    job_.reset();
+}
 
 void CFormatterDlg::BuildTemplate() {
     resize(270, 400);
@@ -61,6 +67,9 @@ void CFormatterDlg::BuildTemplate() {
     progress_.setTextVisible(false);
     connect(&close_, &QPushButton::clicked, this, &CFormatterDlg::reject);
     connect(&makeBoot_, &QPushButton::clicked, this, &CFormatterDlg::OnMakeBootClicked);
+    connect(&start_, &QPushButton::clicked, this, &CFormatterDlg::OnStart);
+    // Every change, typed or set: the Windows edit reports both.
+    connect(&label_, &QLineEdit::textChanged, this, &CFormatterDlg::OnLabelChanged);
 }
 
 void CFormatterDlg::RegisterControls() {

@@ -13,16 +13,17 @@ void CMessagePresenter::SetAnswerer(Answerer answerer) {
 }
 
 MessageAnswer CMessagePresenter::Show(int textId, int captionId, MessageIcon icon,
-                                      MessageButtons buttons) {
+                                      MessageButtons buttons, MessageDefault defaultButton) {
     std::string text, caption;
     skinlib::LoadLangString(text, textId);
     skinlib::LoadLangString(caption, captionId);
-    return ShowText(text, caption, icon, buttons);
+    return ShowText(text, caption, icon, buttons, defaultButton);
 }
 
 MessageAnswer CMessagePresenter::ShowText(const std::string& text, const std::string& caption,
-                                          MessageIcon icon, MessageButtons buttons) {
-    if (answerer_) return answerer_({text, caption, icon, buttons});
+                                          MessageIcon icon, MessageButtons buttons,
+                                          MessageDefault defaultButton) {
+    if (answerer_) return answerer_({text, caption, icon, buttons, defaultButton});
     const QMessageBox::Icon shown = icon == MessageIcon::Error     ? QMessageBox::Critical
                                     : icon == MessageIcon::Warning ? QMessageBox::Warning
                                                                    : QMessageBox::Information;
@@ -30,7 +31,8 @@ MessageAnswer CMessagePresenter::ShowText(const std::string& text, const std::st
                                                             : QMessageBox::Ok;
     QMessageBox box(shown, QString::fromStdString(caption), QString::fromStdString(text), choice,
                     owner_);
-    box.setDefaultButton(QMessageBox::Ok);
+    const bool cancelFirst = buttons == MessageButtons::OkCancel && defaultButton == MessageDefault::Cancel;
+    box.setDefaultButton(cancelFirst ? QMessageBox::Cancel : QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 

@@ -10,6 +10,8 @@ namespace bootutility::ui {
 
 enum class MessageIcon { Error, Warning, Information };
 enum class MessageButtons { Ok, OkCancel };
+// The button that Enter presses.
+enum class MessageDefault { Ok, Cancel };
 enum class MessageAnswer { Ok, Cancel };
 
 struct ShownMessage {
@@ -17,6 +19,7 @@ struct ShownMessage {
     std::string caption;
     MessageIcon icon;
     MessageButtons buttons;
+    MessageDefault defaultButton;
 };
 
 class CMessagePresenter {
@@ -27,9 +30,11 @@ public:
 
     // Shows the box modally (or hands it to the answerer) and returns the answer.
     MessageAnswer Show(int textId, int captionId, MessageIcon icon,
-                       MessageButtons buttons = MessageButtons::Ok);
+                       MessageButtons buttons = MessageButtons::Ok,
+                       MessageDefault defaultButton = MessageDefault::Ok);
     MessageAnswer ShowText(const std::string& text, const std::string& caption, MessageIcon icon,
-                           MessageButtons buttons = MessageButtons::Ok);
+                           MessageButtons buttons = MessageButtons::Ok,
+                           MessageDefault defaultButton = MessageDefault::Ok);
     // Replaces the modal box; an empty answerer brings it back.
     void SetAnswerer(Answerer answerer);
 

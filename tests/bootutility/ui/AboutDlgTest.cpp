@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "UiFixture.h"
+#include "WindowFixture.h"
 #include "bootutility/ui/AboutDlg.h"
 #include "bootutility/ui/FormatterDlg.h"
 #include "bootutility/ui/WindowMessages.h"
 #include "sdk/core/DeviceRecord.h"
 
 using namespace bootutility::ui;
+using uitest::SimPc;
 
 namespace {
 
@@ -65,36 +67,36 @@ TEST_F(AboutDlgTest, TheOpenBoxFollowsTheKey) {
     EXPECT_FALSE(about.GetKey()) << "the box forgets the key when it closes";
 }
 
-TEST_F(AboutDlgTest, TheMainWindowOpensItWithItsKeyAndKeepsItInformed) {
-    CFormatterDlg dlg;
-    answerBoxes(dlg.Messages());
-    dlg.OnInitDialog();
-    dlg.show();
-    dlg.CountKeyArrival(sdk::DeviceHandle(&key), true);
-    QCoreApplication::sendPostedEvents();
+// Opened from the main window on a simulated PC: the key plugged in or pulled out while the box
+// is open shows at once.
+using AboutBoxOfTheWindowTest = uitest::FormatterDlgTest;
 
+TEST_F(AboutBoxOfTheWindowTest, FollowsTheKeyWhileOpen) {
     std::vector<QString> seen;
+    uitest::PluggedDevice plugged;
+    const auto firmwareShows = [&](const QString& text) {
+        return pumpUntil([&] { return dlg->AboutBox().FirmwareShown() == text; });
+    };
     QTimer::singleShot(0, [&] {
-        seen.push_back(dlg.AboutBox().FirmwareShown());
-        dlg.CountKeyRemoval(sdk::DeviceHandle(&key));  // unplugged while the box is open
-        QCoreApplication::sendPostedEvents();  // the window's message, which posts the box's
-        QCoreApplication::sendPostedEvents();
-        seen.push_back(dlg.AboutBox().FirmwareShown());
-        dlg.AboutBox().accept();
+        seen.push_back(dlg->AboutBox().FirmwareShown());
+        plugged = pc->plug(SimPc::key(uitest::datakite("4.30")));
+        if (firmwareShows("4.30")) seen.push_back(dlg->AboutBox().FirmwareShown());
+        dlg->AboutBox().accept();
     });
-    dlg.OnCommand(CFormatterDlg::kAboutCommand);
-    EXPECT_EQ(seen, (std::vector<QString>{"4.30", "No device detected"}));
+    dlg->OnCommand(CFormatterDlg::kAboutCommand);
+    EXPECT_EQ(seen, (std::vector<QString>{"No device detected", "4.30"}));
+    ASSERT_TRUE(pumpUntil([&] { return keyShown(); }));
 
-    // A key whose status is not "connected" is no key for the box.
-    key.SetStatus(sdk::kStatusNoDevice);
-    dlg.CountKeyArrival(sdk::DeviceHandle(&key), true);
-    QCoreApplication::sendPostedEvents();
+    seen.clear();
     QTimer::singleShot(0, [&] {
-        seen.push_back(dlg.AboutBox().FirmwareShown());
-        dlg.AboutBox().accept();
+        seen.push_back(dlg->AboutBox().FirmwareShown());
+        pc->unplug(plugged);
+        if (firmwareShows("No device detected")) seen.push_back(dlg->AboutBox().FirmwareShown());
+        dlg->AboutBox().accept();
     });
-    dlg.OnCommand(CFormatterDlg::kAboutCommand);
-    EXPECT_EQ(seen.back(), "No device detected");
+    dlg->OnCommand(CFormatterDlg::kAboutCommand);
+    EXPECT_EQ(seen, (std::vector<QString>{"4.30", "No device detected"}));
+    EXPECT_FALSE(dlg->AboutBox().GetKey()) << "the box forgets the key when it closes";
 }
 
 }  // namespace

@@ -1,39 +1,49 @@
 #pragma once
-// A simulated PC for the window tests: a Windows family, the SDK started on it, and keys
-// attached at drive letters with their records filled as discovery fills them. A key can be
-// formatted by the SDK's engine first, so that its volume has a size the system can tell.
+// A simulated PC for the window tests: a Windows family with the SDK started on it, and keys
+// and other devices plugged in and pulled out as a person would, so that the window learns of
+// them through discovery and its own listener.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "machine/Machine.h"
 #include "machine/sim/SimMachine.h"
-#include "machine/sim/storage/SimStorageStack.h"
+#include "machine/sim/key/ImageFileStorage.h"
+#include "machine/sim/key/SimKey.h"
+#include "machine/sim/plug/FactoryVolume.h"
+#include "machine/sim/plug/SimPlugBoard.h"
 #include "os/DebugOutput.h"
-#include "sdk/core/DeviceRecord.h"
 #include "sdk/core/SdkInit.h"
-#include "sdk/format/FormatRequest.h"
-#include "sdk/format/RunFormat.h"
-#include "sdk/transport/DeviceFile.h"
-#include "sdk/transport/SectorAccessInstance.h"
 
 namespace uitest {
 
 using machine::sim::Family;
 using machine::sim::KeySettings;
+using machine::sim::PluggedDevice;
 using machine::sim::SimKey;
 
-struct SimPcKey {
-    std::shared_ptr<SimKey> key;
-    machine::sim::AttachedKeyId id = 0;
-    sdk::DeviceRecord record;
-    sdk::DeviceHandle handle() { return sdk::DeviceHandle(&record); }
-};
+constexpr uint32_t kMiB = 1024 * 1024;
+
+// A Datakite of 256 MiB as it leaves the factory (a bare FAT16 volume), firmware as given.
+inline KeySettings datakite(const std::string& firmware = "4.30",
+                            const std::string& serial = "DK0123456789ABCD") {
+    KeySettings s;
+    s.sectorCount = 256 * kMiB / 512;
+    s.geometry = {16, 63, 520};
+    s.firmware = firmware;
+    s.serial = serial;
+    // Back soon after a format, so the start-up disk's files follow without long retries.
+    s.notReadyMsAfterFormatDone = 300;
+    return s;
+}
 
 class SimPc {
 public:
-    explicit SimPc(Family family = Family::WinXP) {
-        pc_ = machine::sim::SimMachine::install(family);
+    explicit SimPc(machine::sim::MachineDescription description = Family::WinXP) {
+        pc_ = machine::sim::SimMachine::install(std::move(description));
+        board_ = std::make_unique<machine::sim::SimPlugBoard>(*pc_);
         sdk::SdkInit();
     }
     ~SimPc() {
@@ -41,30 +51,46 @@ public:
         machine::setCurrent(nullptr);
     }
 
-    // A key at letter; formatted: with a FAT volume written by the SDK's engine.
-    std::unique_ptr<SimPcKey> attach(char letter, KeySettings settings = {}, bool formatted = false) {
-        auto k = std::make_unique<SimPcKey>();
-        k->key = std::make_shared<SimKey>(settings);
-        k->id = pc_->storageStack().attachKey(machine::sim::KeyAttachment::removable(letter, k->key));
-        EXPECT_NE(k->id, 0u);
-        k->record.SetDeviceType(sdk::kDeviceTypeRemovable);
-        k->record.SetStatus(sdk::kStatusConnected);
-        k->record.SetFirmware(sdk::FirmwareVersion::Parse(settings.firmware));
-        for (char l : pc_->storageStack().driveLettersOf(k->id)) k->record.SetDrive(unsigned(l - 'A'));
-        if (formatted) {
-            sdk::DeviceFile file(&k->record);
-            sdk::FormatRequest request;
-            EXPECT_NE(file.Open(sdk::kPathKindAny), machine::kInvalidHandle);
-            EXPECT_EQ(sdk::RunFormat(sdk::GetSectorAccess(), file.Handle(), &request, nullptr, {}), 0u);
+    // A key on sparse memory, or on an image file when one is named; factory: with the volume
+    // a new key carries.
+    static std::shared_ptr<SimKey> key(const KeySettings& settings, bool factory = true,
+                                       const std::filesystem::path& image = {}) {
+        std::shared_ptr<SimKey> k;
+        if (image.empty()) {
+            k = std::make_shared<SimKey>(settings);
+        } else {
+            std::string error;
+            std::shared_ptr<machine::sim::KeyStorage> storage =
+                machine::sim::ImageFileStorage::open(image, settings.sectorCount, error);
+            EXPECT_TRUE(storage) << error;
+            k = std::make_shared<SimKey>(settings, storage);
+        }
+        if (factory) {
+            EXPECT_TRUE(machine::sim::writeFactoryVolume(*k->storage(), settings.sectorCount, 0x5EED));
         }
         return k;
     }
 
+    // Plugged in at letter: its volume, then (unless told otherwise) its HID interface.
+    PluggedDevice plug(std::shared_ptr<SimKey> key, char letter = 'E', bool interface = true) {
+        machine::sim::KeyPlug plug;
+        plug.letter = letter;
+        plug.hidInterface = interface;
+        PluggedDevice plugged = board_->plugKey(std::move(key), plug);
+        EXPECT_NE(plugged.storageId, 0u) << "drive " << letter << ": is taken";
+        return plugged;
+    }
+    PluggedDevice plugMouse() { return board_->plugHid(machine::sim::SimPlugBoard::mouse()); }
+    void unplug(PluggedDevice& device) { board_->unplug(device); }
+
     machine::sim::SimMachine& machine() { return *pc_; }
+    // The debug output so far (the SDK's log lines, the program's trace lines).
+    std::string output() const { return output_.text(); }
 
 private:
-    os::DebugOutputCapture quiet_;  // the SDK's log lines stay off the test output
+    os::DebugOutputCapture output_;  // kept off the test output, and read by the tests
     std::shared_ptr<machine::sim::SimMachine> pc_;
+    std::unique_ptr<machine::sim::SimPlugBoard> board_;
 };
 
 }  // namespace uitest

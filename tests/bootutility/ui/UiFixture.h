@@ -1,16 +1,23 @@
 #pragma once
 // What the window tests share: a fresh language set-up with English and German installed unless
-// a test says otherwise, the UI description unloaded between tests, and message boxes answered
-// by the test (every box is recorded).
+// a test says otherwise, the UI description unloaded between tests, a simulated PC with the SDK
+// started (every window listens for keys), message boxes answered by the test (every box is
+// recorded), and waiting for what other threads post to the windows.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include "SimPc.h"
 
 #include "bootutility/ui/LanguageSelection.h"
 #include "bootutility/ui/MessagePresenter.h"
 #include "bootutility/ui/Preferences.h"
+#include "os/Clock.h"
 #include "os/Locale.h"
 #include "os/Profile.h"
 #include "skinlib/LangString.h"
@@ -27,8 +34,10 @@ protected:
         bootutility::ui::ResetLanguageLists();
         skinlib::SetCurrentLanguage(0);
         toollib::ReleaseUIDocument();
+        pc = std::make_unique<SimPc>();
     }
     void TearDown() override {
+        pc.reset();
         toollib::ReleaseUIDocument();
         skinlib::SetCurrentLanguage(0);
         bootutility::ui::ResetLanguageLists();
@@ -48,6 +57,23 @@ protected:
         });
     }
 
+    // Handles the windows' posted messages until cond holds; false when ms scaled milliseconds
+    // passed first.
+    static bool pumpUntil(const std::function<bool()>& cond, uint32_t ms = 60000) {
+        const uint64_t end = os::tickCount64() + ms;
+        for (;;) {
+            QCoreApplication::processEvents();
+            if (cond()) return true;
+            if (os::tickCount64() >= end) return false;
+            os::sleepMs(10);
+        }
+    }
+    // Handles what arrives for ms scaled milliseconds.
+    static void pumpFor(uint32_t ms) {
+        pumpUntil([] { return false; }, ms);
+    }
+
+    std::unique_ptr<SimPc> pc;
     std::vector<bootutility::ui::ShownMessage> shown;
 };
 
