@@ -19,8 +19,9 @@ constexpr int kWarningCaption = 47;
 void CFormatterDlg::OnStart() {
     if (job_) {
         start_.setEnabled(false);
-        const MessageAnswer answer = messages_.Show(kWarningString, kWarningCaption, MessageIcon::Warning,
-                                                    MessageButtons::OkCancel, MessageDefault::Cancel);
+        const MessageAnswer answer =
+            messages_.Show(kWarningString, kWarningCaption, MessageIcon::Warning,
+                           MessageButtons::OkCancel, MessageDefault::Cancel);
         if (answer == MessageAnswer::Ok) {
             HandOverToJob();
         } else {

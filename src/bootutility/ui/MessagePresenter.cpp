@@ -31,7 +31,8 @@ MessageAnswer CMessagePresenter::ShowText(const std::string& text, const std::st
                                                             : QMessageBox::Ok;
     QMessageBox box(shown, QString::fromStdString(caption), QString::fromStdString(text), choice,
                     owner_);
-    const bool cancelFirst = buttons == MessageButtons::OkCancel && defaultButton == MessageDefault::Cancel;
+    const bool cancelFirst =
+        buttons == MessageButtons::OkCancel && defaultButton == MessageDefault::Cancel;
     box.setDefaultButton(cancelFirst ? QMessageBox::Cancel : QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }

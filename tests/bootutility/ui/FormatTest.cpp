@@ -51,7 +51,8 @@ class FormatTest : public uitest::FormatterDlgTest {
 protected:
     void SetUp() override {
         FormatterDlgTest::SetUp();
-        folder = fs::temp_directory_path() / ("zd-window-format-" + std::to_string(os::processId()));
+        folder =
+            fs::temp_directory_path() / ("zd-window-format-" + std::to_string(os::processId()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         key = SimPc::key(datakite(), true, folder / "key.img");
@@ -95,10 +96,11 @@ TEST_F(FormatTest, CancelInTheWarningLeavesTheKeyUntouched) {
     key->clearCommandLog();
     start();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text,
-              "Warning! Formatting the Datakite will delete all files on your Datakite. Please make "
-              "sure that you are not performing any operation on the key and that no files on the "
-              "key are open  before you format.\n\nClick 'OK' to format.\nClick 'Cancel' to abort.\n");
+    EXPECT_EQ(
+        shown[0].text,
+        "Warning! Formatting the Datakite will delete all files on your Datakite. Please make "
+        "sure that you are not performing any operation on the key and that no files on the "
+        "key are open  before you format.\n\nClick 'OK' to format.\nClick 'Cancel' to abort.\n");
     EXPECT_EQ(shown[0].caption, "Format Warning");
     EXPECT_EQ(shown[0].icon, MessageIcon::Warning);
     EXPECT_EQ(shown[0].buttons, MessageButtons::OkCancel);
@@ -177,15 +179,24 @@ TEST_F(FormatTest, EveryFormatErrorShowsItsTextAndItsEnding) {
          "The Datakite is write protected.\nPlease remove the write protection and restart the "
          "utility. Press OK to terminate.\n",
          true, false},
-        {3, [](uitest::SimKey&, machine::sim::SimMachine& pc) { pc.storageStack().holdVolumeOpen('E'); },
+        {3,
+         [](uitest::SimKey&, machine::sim::SimMachine& pc) {
+             pc.storageStack().holdVolumeOpen('E');
+         },
          "Another application has access to your Datakite. Close all open documents and "
          "applications on your Datakite and press Start again.",
          false, false},
-        {4, [](uitest::SimKey&, machine::sim::SimMachine& pc) { pc.setCommandLine("\"E:\\ZuzuDoduzir.exe\""); },
+        {4,
+         [](uitest::SimKey&, machine::sim::SimMachine& pc) {
+             pc.setCommandLine("\"E:\\ZuzuDoduzir.exe\"");
+         },
          "The Zuzu Doduzir can not run from the Datakite.\nPlease copy the utility to your hard "
          "drive and try again.\nClick OK to terminate.",
          true, false},
-        {5, [](uitest::SimKey& key, machine::sim::SimMachine&) { key.setDeviceStatus({1, 0}); },
+        {5,
+         [](uitest::SimKey& key, machine::sim::SimMachine&) {
+             key.setDeviceStatus({1, 0});
+         },
          "This application does not support the current configuration of your Tessarion. Please "
          "contact technical support for further information.",
          true, false},
@@ -230,7 +241,8 @@ TEST_F(FormatTest, KeyEventsDuringAFormatKeepStartDisabledUntilTheResult) {
     EXPECT_FALSE(dlg->CloseButton().isEnabled());
 
     pc->unplug(plugged);
-    ASSERT_TRUE(pumpUntil([&] { return dlg->AcceptedKeys() == 0 && dlg->CapacityEdit().text().isEmpty(); }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return dlg->AcceptedKeys() == 0 && dlg->CapacityEdit().text().isEmpty(); }));
     log->holdResults = false;
     PostWindowMessage(dlg.get(), log->held[0].first, log->held[0].second);
     ASSERT_TRUE(pumpUntil([&] { return resultHandled(); }));

@@ -1,7 +1,7 @@
 // The main window on Qt's offscreen platform, on a simulated PC: keys are plugged in and pulled
-// out, discovery finds them and the window's own listener tells the window; Start runs the real
-// format job on the key (FormatTest.cpp). Its start state, a key arriving and leaving, the refusals that end the
-// program, devices that are not ours, the second copy's message and Close.
+// out, discovery finds them and the window's own listener tells the window (Start and the format
+// are in FormatTest.cpp). Its start state, a key arriving and leaving, the refusals that end the
+// program, devices that are not ours, the label's rules, the second copy's message and Close.
 #include <gtest/gtest.h>
 
 #include "WindowFixture.h"
@@ -120,11 +120,12 @@ TEST_F(FormatterDlgTest, AnUnsupportedFirmwareIsReportedAndEndsTheProgram) {
     plugDatakite("2.52");
     ASSERT_TRUE(pumpUntil([&] { return ended(); }));
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, "The connected device is not supported. Please plug-in an Qor Datakite");
+    EXPECT_EQ(shown[0].text,
+              "The connected device is not supported. Please plug-in an Qor Datakite");
     EXPECT_EQ(shown[0].caption, "Unknown device");
     EXPECT_EQ(shown[0].icon, MessageIcon::Error);
-    EXPECT_NE(pc->output().find("FormatterDlg(400) : ERROR CFormatterDlg::OnTessarionInsert\n \r\n"),
-              std::string::npos);
+    const std::string trace = "FormatterDlg(400) : ERROR CFormatterDlg::OnTessarionInsert\n \r\n";
+    EXPECT_NE(pc->output().find(trace), std::string::npos);
     EXPECT_EQ(dlg->AcceptedKeys(), 0);
     EXPECT_EQ(title(), "Datakite Zuzu Doduzir") << "never shown";
 }

@@ -66,7 +66,8 @@ public:
             k = std::make_shared<SimKey>(settings, storage);
         }
         if (factory) {
-            EXPECT_TRUE(machine::sim::writeFactoryVolume(*k->storage(), settings.sectorCount, 0x5EED));
+            EXPECT_TRUE(
+                machine::sim::writeFactoryVolume(*k->storage(), settings.sectorCount, 0x5EED));
         }
         return k;
     }

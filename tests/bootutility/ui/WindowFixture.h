@@ -49,7 +49,7 @@ protected:
         UiFixture::TearDown();
     }
     PluggedDevice plugDatakite(const std::string& firmware = "4.30", char letter = 'E',
-                                       const std::string& serial = "DK0123456789ABCD") {
+                               const std::string& serial = "DK0123456789ABCD") {
         return pc->plug(SimPc::key(datakite(firmware, serial)), letter);
     }
     // Shown whole: Start offered and the drive in the title (a key's interface may be announced
