@@ -20,11 +20,21 @@ GUIColour CGUIEdit::SetTextColor(GUIColour colour) {
     return previous;
 }
 
+void CGUIEdit::SetReadOnly(bool readOnly) {
+    setReadOnly(readOnly);
+    ApplyColours();
+}
+
 // The field's background brush follows the back colour whenever it is set.
 void CGUIEdit::ApplyColours() {
     QPalette p = palette();
-    p.setColor(QPalette::Base, ToQColor(backColour_, kSysWindow));
-    p.setColor(QPalette::Text, ToQColor(textColour_, kSysButtonText));
+    if (isReadOnly()) {
+        p.setColor(QPalette::Base, ToQColor(kSysButtonFace));
+        p.setColor(QPalette::Text, ToQColor(kSysWindowText));
+    } else {
+        p.setColor(QPalette::Base, ToQColor(backColour_, kSysWindow));
+        p.setColor(QPalette::Text, ToQColor(textColour_, kSysButtonText));
+    }
     setPalette(p);
 }
 

@@ -14,6 +14,10 @@ public:
     GUIColour SetBackColor(GUIColour colour) override;
     GUIColour SetTextColor(GUIColour colour) override;
 
+    // A read-only edit is drawn as the platform draws one: in the dialog's face colour with the
+    // window text colour, not in the skin's edit colours, which only editable fields ask for.
+    void SetReadOnly(bool readOnly);
+
     void SetText(const std::string& text);
     std::string GetText() const;
 

@@ -20,6 +20,14 @@ TEST(GUIFieldTest, TheEditsColoursFollowTheSkin) {
     edit.SetBackColor(kNoColour);  // a malformed description value: the class default
     EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(255, 255, 255));
 
+    // Read only, it wears the dialog's face whatever the skin says; editable again, the skin's.
+    edit.SetBackColor(toollib::UTMakeRGB(1, 2, 3));
+    edit.SetReadOnly(true);
+    EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(212, 208, 200)) << "button face";
+    EXPECT_TRUE(edit.isReadOnly());
+    edit.SetReadOnly(false);
+    EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(1, 2, 3));
+
     edit.SetText("K\xC3\xA4se");
     EXPECT_EQ(edit.GetText(), "K\xC3\xA4se");
     EXPECT_EQ(edit.text().size(), 4);

@@ -62,7 +62,7 @@ void CFormatterDlg::BuildTemplate() {
     place(close_, IDCANCEL, {179, 339, 75, 24});
 
     firmware_.SetStyle(skinlib::CGUILabel::Style::Right);
-    capacity_.setReadOnly(true);
+    capacity_.SetReadOnly(true);
     label_.setMaxLength(kLabelLimit);
     progress_.setTextVisible(false);
     connect(&close_, &QPushButton::clicked, this, &CFormatterDlg::reject);
