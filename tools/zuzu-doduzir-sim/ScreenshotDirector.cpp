@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
+#include <chrono>
 
 #include "bootutility/ui/FormatterDlg.h"
 #include "bootutility/ui/WindowMessages.h"
@@ -29,7 +31,10 @@ CScreenshotDirector::CScreenshotDirector(CFormatterDlg& window, std::filesystem:
     deadline_ = os::tickCount64() + kSessionLimitMs;
     window_.installEventFilter(this);
     connect(&timer_, &QTimer::timeout, this, [this] { Step(); });
-    timer_.start(kStepMs);
+    // On the os clock, like every other wait of the session.
+    const auto step =
+        std::chrono::duration_cast<std::chrono::milliseconds>(os::realDuration(kStepMs));
+    timer_.start(std::max<int>(1, int(step.count())));
 }
 
 void CScreenshotDirector::Save(QWidget& widget, const std::string& name) {

@@ -8,11 +8,8 @@
 
 #include "DebugLog.h"
 #include "LaunchOptions.h"
-#include "PlugSchedule.h"
-#include "ScreenshotDirector.h"
+#include "Launcher.h"
 #include "SimDevices.h"
-#include "bootutility/ui/FormatterApp.h"
-#include "machine/sim/SimMachine.h"
 
 namespace {
 
@@ -36,39 +33,10 @@ int main(int argc, char** argv) {
         log = zdsim::CDebugLog::Open(file);
         if (log) say("debug output in " + file.string());
     }
-    std::vector<zdsim::PreparedDevice> devices;
-    if (const std::string e =
-            zdsim::PrepareDevices(options.devices, zdsim::DefaultImageFolder(), devices);
-        !e.empty()) {
-        say(e);
-        return 1;
-    }
-    auto pc = machine::sim::SimMachine::install(options.family);
-    say("simulated PC running Windows " +
-        std::string(machine::sim::familyInfo(options.family).name));
-
     // Qt's own options are not ours: it is given the program name only.
     int qtArgc = 1;
     QApplication qt(qtArgc, argv);
-    bootutility::ui::CFormatterApp app;
-    zdsim::CPlugSchedule schedule(*pc, std::move(devices), say);
-    zdsim::CScreenshotDirector* director = nullptr;
-    bool shotsTaken = false;
-    app.SetWindowHook([&](bootutility::ui::CFormatterDlg& window) {
-        schedule.Start();
-        if (options.screenshots) {
-            std::error_code ignored;
-            std::filesystem::create_directories(*options.screenshots, ignored);
-            director = new zdsim::CScreenshotDirector(window, *options.screenshots, say);
-            QObject::connect(director, &QObject::destroyed, [&] { director = nullptr; });
-            QObject::connect(&window, &QDialog::finished,
-                             [&] { shotsTaken = director && director->Finished(); });
-        }
-    });
-    app.InitInstance();
-    schedule.Stop();
-    const int exitCode = app.ExitInstance();
+    const int exitCode = zdsim::RunLaunch(options, zdsim::DefaultImageFolder(), say);
     log.reset();  // after the SDK's last line
-    if (options.screenshots && !shotsTaken) return 1;
     return exitCode;
 }
