@@ -19,10 +19,12 @@ namespace fs = std::filesystem;
 const auto* const qtApp = ::testing::AddGlobalTestEnvironment(new QtTestApp);
 
 TEST(LaunchTest, TheDefaultKeyIsFormattedAndEveryPictureSaved) {
-    const fs::path folder = fs::temp_directory_path() / ("zd-launch-" + std::to_string(os::processId()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("zd-launch-" + std::to_string(os::processId()));
     fs::remove_all(folder);
     zdsim::LaunchOptions options;
-    ASSERT_EQ(zdsim::ParseLaunchOptions({"--screenshots", (folder / "shots").string()}, options), "");
+    ASSERT_EQ(zdsim::ParseLaunchOptions({"--screenshots", (folder / "shots").string()}, options),
+              "");
     std::vector<std::string> lines;
     std::mutex mutex;
     const int code = zdsim::RunLaunch(options, folder, [&](const std::string& line) {
@@ -30,8 +32,9 @@ TEST(LaunchTest, TheDefaultKeyIsFormattedAndEveryPictureSaved) {
         lines.push_back(line);
     });
     EXPECT_EQ(code, 0) << testing::PrintToString(lines);
-    for (const char* name : {"main-no-key.png", "main-with-key.png", "about.png", "warning.png",
-                             "main-formatting.png", "format-complete.png", "main-after-format.png"}) {
+    for (const char* name :
+         {"main-no-key.png", "main-with-key.png", "about.png", "warning.png", "main-formatting.png",
+          "format-complete.png", "main-after-format.png"}) {
         const fs::path shot = folder / "shots" / name;
         EXPECT_TRUE(fs::exists(shot) && fs::file_size(shot) > 1000) << name;
     }
