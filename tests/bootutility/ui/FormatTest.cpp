@@ -10,6 +10,8 @@
 #include "WindowFixture.h"
 #include "bootutility/ui/WindowMessages.h"
 #include "machine/sim/storage/SimStorageStack.h"
+#include "desklib/SHWinExplorer.h"
+#include "os/Clock.h"
 #include "os/Process.h"
 
 using namespace bootutility::ui;
@@ -92,9 +94,14 @@ protected:
 };
 
 TEST_F(FormatTest, CancelInTheWarningLeavesTheKeyUntouched) {
+    auto explorer = pc->machine().simShellWindows().addExplorerWindow("file:///E:/");
     answerWarning(MessageAnswer::Cancel);
     key->clearCommandLog();
+    const uint64_t before = os::tickCount64();
     start();
+    EXPECT_GE(os::tickCount64() - before, CFormatterDlg::kStartPauseMs) << "paused all the same";
+    EXPECT_TRUE(explorer->navigations().empty());
+    EXPECT_FALSE(explorer->closed());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(
         shown[0].text,
@@ -129,7 +136,18 @@ TEST_F(FormatTest, OkFormatsTheKeyAndSaysSo) {
             dlg->MakeBootCheck().click();
         }
         uitest::type(dlg->LabelEdit(), c.label);
+        // The shell lets go of the key's drive first: its first window goes elsewhere, the
+        // others close; a window on another drive stays.
+        auto& shell = pc->machine().simShellWindows();
+        auto first = shell.addExplorerWindow("file:///E:/"),
+             second = shell.addExplorerWindow("file:///E:/DOCS");
+        auto other = shell.addExplorerWindow("file:///C:/");
         start();
+        ASSERT_EQ(first->navigations().size(), 1u);
+        EXPECT_EQ(first->navigations()[0].url, desklib::SHWinExplorer::kMyComputerUrl);
+        EXPECT_TRUE(second->closed());
+        EXPECT_TRUE(other->navigations().empty());
+        EXPECT_FALSE(other->closed());
         // The run is under way: nothing may start it again or close the window.
         EXPECT_FALSE(dlg->StartButton().isEnabled());
         EXPECT_FALSE(dlg->CloseButton().isEnabled());
