@@ -4,6 +4,9 @@
 // program, devices that are not ours, the label's rules, the second copy's message and Close.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "WindowFixture.h"
 #include "bootutility/ui/WindowMessages.h"
 
@@ -151,6 +154,33 @@ TEST_F(FormatterDlgTest, DevicesThatAreNotOursAreIgnored) {
     plugDatakite();
     ASSERT_TRUE(pumpUntil([&] { return keyShown(); }));
     EXPECT_TRUE(shown.empty()) << "ours is the only one";
+}
+
+// Windows made and destroyed while a key comes and goes on another thread: a window's end waits
+// for a key callback in flight and no callback reaches it afterwards (the sanitizers watch).
+TEST_F(FormatterDlgTest, WindowsComeAndGoWhileAKeyComesAndGoes) {
+    std::atomic<bool> stop{false};
+    auto key = SimPc::key(datakite());
+    std::thread hands([&] {
+        while (!stop) {
+            auto plugged = pc->plug(key);
+            os::sleepMs(150);
+            pc->unplug(plugged);
+            os::sleepMs(150);
+        }
+    });
+    for (int i = 0; i < 12; ++i) {
+        dlg = std::make_unique<CFormatterDlg>();
+        answerBoxes(dlg->Messages());
+        dlg->OnInitDialog();
+        dlg->show();
+        pumpFor(100 + 40 * i);
+    }
+    stop = true;
+    hands.join();
+    EXPECT_TRUE(shown.empty());
+    auto plugged = pc->plug(key);
+    ASSERT_TRUE(pumpUntil([&] { return keyShown(); })) << "the last window still listens";
 }
 
 TEST_F(FormatterDlgTest, ASecondCopyIsToldAbout) {
