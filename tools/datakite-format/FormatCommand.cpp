@@ -11,8 +11,11 @@
 #include "bootutility/job/BootFormatJob.h"
 #include "bootutility/job/FormatReportTexts.h"
 #include "machine/sim/key/SimKey.h"
+#include "os/Clock.h"
 #include "os/DebugOutput.h"
 #include "sdk/core/DeviceHandle.h"
+#include "sdk/core/DeviceRecord.h"
+#include "sdk/core/Facade.h"
 #include "sdk/core/ResultCodes.h"
 #include "sdk/format/FormatRequest.h"
 #include "sdk/transport/HidReportChannel.h"
@@ -26,10 +29,30 @@ using BootSector = std::array<uint8_t, kSectorBytes>;
 namespace fs = std::filesystem;
 namespace job = bootutility::job;
 
-// Long enough for discovery's readiness on every family, in scaled milliseconds.
-constexpr uint32_t kKeyArrivalTimeoutMs = 60000;
+// How long the key may take to be found and accepted, as the window would wait for it.
+constexpr uint32_t kKeyArrivalTimeoutMs = 30000;
 
 std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+// The key as the SDK sees it once accepted: drive root, capacity, firmware and serial.
+std::string describeKey(const sdk::DeviceHandle& key) {
+    char roots[128] = {};
+    uint32_t rootsLength = sizeof roots;
+    if (sdk::GetDriveLetters(key, roots, &rootsLength) != sdk::kResultSuccess) roots[0] = '\0';
+    uint64_t bytes = 0;
+    const bool sized = sdk::GetCapacity(key, &bytes) == sdk::kResultSuccess;
+    char firmware[16] = {};
+    uint32_t firmwareLength = sizeof firmware;
+    if (sdk::GetFirmwareVersion(key, firmware, &firmwareLength) != sdk::kResultSuccess)
+        firmware[0] = '\0';
+    std::string line = "datakite-format: key ";
+    line += roots[0] != '\0' ? std::string(roots, 3) : std::string("(no drive)");
+    line += sized ? ", " + std::to_string(bytes) + " bytes" : std::string(", capacity unknown");
+    line += ", firmware ";
+    line += firmware[0] != '\0' ? firmware : "unknown";
+    line += ", serial " + key.Record()->Serial() + "\n";
+    return line;
+}
 
 std::string loadBootSector(const fs::path& file, BootSector& sector) {
     const std::string what = "boot sector file " + quoted(file) + ": ";
@@ -158,6 +181,7 @@ int RunFormatCommand(const ToolOptions& options, std::ostream& out, std::ostream
     spec.privateZoneOpen = options.privateZoneOpen;
     spec.deviceFlags = options.deviceFlags;
 
+    os::setTimeScale(options.timeScale);
     const QuietDebugOutput quiet(!options.verbose, err);
     const auto key = SimulatedDatakite::Create(spec, error);
     if (!key) {
@@ -171,8 +195,11 @@ int RunFormatCommand(const ToolOptions& options, std::ostream& out, std::ostream
             return kExitFormatFailed;
         case SimulatedDatakite::Arrival::None:
             out << AppText(job::kNoDeviceText);
+            err << "datakite-format: no key was found (waited at most "
+                << kKeyArrivalTimeoutMs / 1000 << " seconds)\n";
             return kExitFormatFailed;
     }
+    out << describeKey(key->Handle());
     const std::vector<FinalReport> finals = RunJob(options, bootSector, key->Handle(), err);
     for (const FinalReport& report : finals) {
         out << AppText(report.done ? job::kFormatDoneText

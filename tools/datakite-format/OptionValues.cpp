@@ -1,5 +1,7 @@
 #include "OptionValues.h"
 
+#include <charconv>
+
 #include "bootutility/job/LabelRules.h"
 #include "skinlib/LangString.h"
 
@@ -144,6 +146,16 @@ std::string ParseDeviceFlags(std::string_view text, uint32_t& flags) {
         return "device flags " + quoted(text) + ": 0 to 15, bit 0 only together with bit 1";
     }
     flags = static_cast<uint32_t>(*value);
+    return {};
+}
+
+std::string ParseTimeScale(std::string_view text, double& scale) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !(value >= 0.001 && value <= 1)) {
+        return "time scale " + quoted(text) + ": a number from 0.001 to 1";
+    }
+    scale = value;
     return {};
 }
 

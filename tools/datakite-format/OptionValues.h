@@ -43,6 +43,8 @@ std::string CheckLabel(std::string_view text);
 // 0 to 15, the flags GetDeviceFlags reports (3: state 1, 2: state 2, 4 and 8: the two status
 // bytes); bit 0 alone is no state a key reports.
 std::string ParseDeviceFlags(std::string_view text, uint32_t& flags);
+// How fast the simulated PC's clock runs against real time (tests run it at 0.01).
+std::string ParseTimeScale(std::string_view text, double& scale);
 
 // The language of the application's texts the tool prints.
 constexpr uint16_t kTextLanguage = 1033;

@@ -93,6 +93,9 @@ const std::vector<OptionSpec>& optionTable() {
         {"--verbose", false, [](ToolOptions& o, const std::string&) {
              return flag(&ToolOptions::verbose, true, o);
          }},
+        {"--time-scale", true, [](ToolOptions& o, const std::string& v) {
+             return ParseTimeScale(v, o.timeScale);
+         }},
         {"--help", false, [](ToolOptions& o, const std::string&) {
              return flag(&ToolOptions::help, true, o);
          }},
@@ -171,6 +174,8 @@ start-up disk with --bootable, and every outcome is told in the application's ow
   --family NAME           the simulated PC's Windows: 98, 98se, me, nt4, 2000sp2, 2000,
                           xp (default)
   --verbose               show the SDK's and the job's log lines
+  --time-scale F          run the simulated PC's clock at F times real time (0.001-1;
+                          tests use 0.01 so that the key's waits take milliseconds)
   --help                  show this text
 
 Exit status: 0 formatted, 1 the key was refused or not formatted, 2 bad options or files.

@@ -31,6 +31,7 @@ struct ToolOptions {
     bool privateZoneOpen = false;
     uint32_t deviceFlags = 0;
     bool verbose = false;  // the SDK's log lines on standard error
+    double timeScale = 1.0;
     bool help = false;
 };
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "bootutility/job/KeyAcceptance.h"
+#include "common/GermanNumbers.h"
 #include "os/DebugOutput.h"
 #include "sdk/core/DeviceRecord.h"
 
@@ -46,16 +47,14 @@ INSTANTIATE_TEST_SUITE_P(Versions, FirmwareRule,
                                            FirmwareCase{"x2.60", false}),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-TEST(KeyAcceptance, TheFirmwareIsReadTheSameUnderAnyLocale) {
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "no German locale installed";
+class KeyAcceptanceUnderGermanNumbers : public zdtest::GermanNumbers {};
+
+TEST_F(KeyAcceptanceUnderGermanNumbers, TheFirmwareIsReadTheSameUnderAnyLocale) {
     CKeyAcceptance acceptance;
     acceptance.SetFirmwareQuery(answering("2.51"));
     sdk::DeviceRecord record;
-    const bool valid = acceptance.IsValidKey(sdk::DeviceHandle(&record));
-    std::setlocale(LC_NUMERIC, previous.c_str());
-    EXPECT_TRUE(valid);  // read as 2 under the German decimal comma, it would be refused
+    EXPECT_TRUE(acceptance.IsValidKey(sdk::DeviceHandle(&record)));
+    // read as 2 under the German decimal comma, it would be refused
 }
 
 TEST(KeyAcceptance, AVersionThatCannotBeReadIsNotValid) {

@@ -2,11 +2,8 @@
 
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
-#include "os/Process.h"
+#include "common/GermanNumbers.h"
 #include "sdk/core/FirmwareVersion.h"
 
 namespace sdk {
@@ -63,38 +60,7 @@ TEST(FirmwareVersion, ComparesNumberFirstThenSuffix) {
     EXPECT_LE(v("1.11"), v("1.11"));
 }
 
-// Switches the process's number format to German (decimal comma) for one test. When the system
-// lacks that locale it is generated into a temporary folder; without the locale sources the test
-// cannot show anything and is skipped.
-class GermanNumbers : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previous_ = std::setlocale(LC_NUMERIC, nullptr);
-        if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr) return;
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("zd-locale-" + std::to_string(os::processId()));
-        std::filesystem::create_directories(folder_);
-        const std::string command = "localedef -i de_DE -f UTF-8 '" + folder_.string() +
-                                    "/de_DE.UTF-8' >/dev/null 2>&1";
-        if (std::system(command.c_str()) == 0) {
-            setenv("LOCPATH", folder_.c_str(), 1);
-            if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr) return;
-        }
-        GTEST_SKIP() << "no German locale and localedef could not make one (package locales)";
-    }
-    void TearDown() override {
-        std::setlocale(LC_NUMERIC, previous_.c_str());
-        if (!folder_.empty()) {
-            unsetenv("LOCPATH");
-            std::error_code ignored;
-            std::filesystem::remove_all(folder_, ignored);
-        }
-    }
-
-private:
-    std::string previous_;
-    std::filesystem::path folder_;
-};
+using GermanNumbers = zdtest::GermanNumbers;
 
 TEST_F(GermanNumbers, VersionsReadAndPrintWithADecimalPoint) {
     char printed[16];

@@ -81,6 +81,7 @@ TEST(ToolOptions, GoodValues) {
          "2000 SP2"},
         {{"--family", "2000"}, [](auto& o) { return o.family == Family::Win2000Sp4; }, "2000"},
         {{"--label", "A", "--label", "B"}, [](auto& o) { return o.label == "B"; }, "last wins"},
+        {{"--time-scale", "0.01"}, [](auto& o) { return o.timeScale == 0.01; }, "time scale"},
     };
     for (const GoodCase& c : cases) {
         const ParsedOptions parsed = parse(c.args);
@@ -126,6 +127,9 @@ TEST(ToolOptions, BadValuesAreRefusedWithTheirReason) {
         // page 850 cannot hold.
         {{"--label", "A.B"}, "The following characters cannot be used *\\\":;|\\/=+?><[].,"},
         {{"--label", "A*"}, "The following characters cannot be used"},
+        {{"--time-scale", "0"}, "a number from 0.001 to 1"},
+        {{"--time-scale", "2"}, "a number from 0.001 to 1"},
+        {{"--time-scale", "fast"}, "a number from 0.001 to 1"},
         {{"--label", "\xE2\x82\xAC" "5"}, "The following characters cannot be used"},
         {{"--label", "caf\xC3"}, "The following characters cannot be used"},
         {{"--device-flags", "1"}, "bit 0 only together with bit 1"},
@@ -162,7 +166,7 @@ TEST(ToolOptions, ImageIsRequiredUnlessAskingForHelp) {
 TEST(ToolOptions, UsageNamesEveryOption) {
     for (const char* name : {"--image", "--size", "--geometry", "--firmware", "--serial", "--label",
                              "--no-reuse", "--active", "--no-label-entry", "--custom-geometry",
-                             "--boot-sector", "--family", "--verbose", "--help"}) {
+                             "--boot-sector", "--family", "--verbose", "--time-scale", "--help"}) {
         EXPECT_NE(UsageText().find(name), std::string::npos) << name;
         EXPECT_EQ(ParseToolOptions({name}).error.find("unknown option"), std::string::npos) << name;
     }

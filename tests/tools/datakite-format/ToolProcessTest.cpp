@@ -40,6 +40,10 @@ TEST(DatakiteFormatProcess, FormatsOnEveryFamily) {
         const auto run = RunDatakiteFormat(
             {"--image", image.string(), "--size", "16M", "--label", "QORDATAKITE", "--family", family});
         ASSERT_EQ(run.exitCode, 0) << run.output;
+        // The key as the listener found it, before anything was written.
+        EXPECT_TRUE(contains(run.output, "datakite-format: key E:\\, 16777216 bytes, firmware "
+                                         "4.30, serial DK0123456789ABCD\n"))
+            << run.output;
         EXPECT_TRUE(contains(run.output, "datakite-format: formatted E: FAT16, 32705 sectors from "
                                          "sector 63, 1 sectors per cluster, label QORDATAKITE\n"))
             << run.output;

@@ -7,7 +7,8 @@
 namespace dktest {
 
 zdtest::ToolResult RunDatakiteFormat(const std::vector<std::string>& args) {
-    std::vector<std::string> command{ZD_DATAKITE_FORMAT};
+    // The tool's simulated PC runs at the tests' scaled time, so a key's waits take milliseconds.
+    std::vector<std::string> command{ZD_DATAKITE_FORMAT, "--time-scale", "0.01"};
     command.insert(command.end(), args.begin(), args.end());
     return zdtest::runHostTool(command);
 }

@@ -42,8 +42,9 @@ struct KeySettings {
     bool privateZoneOpen = false;
     bool writeProtected = false;
     DeviceStatusWords deviceStatus;
-    // After FormatDone the key is not ready for this long (scaled milliseconds, os clock).
-    uint32_t notReadyMsAfterFormatDone = 2000;
+    // After FormatDone the key is not ready for this long (scaled milliseconds, os clock). A
+    // second is a key that remounts promptly: well inside the format job's file retries.
+    uint32_t notReadyMsAfterFormatDone = 1000;
 };
 
 }  // namespace machine::sim
