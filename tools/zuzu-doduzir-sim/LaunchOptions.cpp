@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint32_t kMiB = 1024 * 1024;
 constexpr uint32_t kDefaultKeySectors = 256 * (kMiB / 512);
-constexpr uint32_t kBackAfterFormatMs = 1000;
 constexpr uint32_t kFirstPlugMs = 1000;
 constexpr uint32_t kPlugSpacingMs = 2000;
 constexpr double kLatestSeconds = 24 * 3600;
@@ -179,9 +178,6 @@ DeviceSpec defaultSpec(DeviceKind kind, size_t keyIndex) {
         spec.inMemory = true;
     } else {
         spec.settings.sectorCount = kDefaultKeySectors;
-        // Back within the start-up disk's file attempts (four, 500 ms apart) after a format;
-        // the simulated key's own default of 2000 ms outlasts them.
-        spec.settings.notReadyMsAfterFormatDone = kBackAfterFormatMs;
         // Keys with the same serial would be taken for one key.
         if (keyIndex > 0) {
             const std::string n = std::to_string(keyIndex + 1);

@@ -34,8 +34,6 @@ inline KeySettings datakite(const std::string& firmware = "4.30",
     s.geometry = {16, 63, 520};
     s.firmware = firmware;
     s.serial = serial;
-    // Back soon after a format, so the start-up disk's files follow without long retries.
-    s.notReadyMsAfterFormatDone = 300;
     return s;
 }
 
