@@ -158,7 +158,7 @@ std::string applyItem(std::string_view item, DeviceSpec& spec) {
     return "option " + quoted(name) + " is not known here";
 }
 
-// "a=1,b,c=x" into the spec.
+// "a=1,b,c=x" into the device's description.
 std::string applyList(std::string_view list, DeviceSpec& spec) {
     while (!list.empty()) {
         const size_t comma = list.find(',');

@@ -1,25 +1,26 @@
 #include "bootutility/job/LabelRules.h"
 
-#include "bootutility/job/Cp850.h"
+#include <optional>
+
+#include "machine/CodePage850.h"
 
 namespace bootutility::job {
 
 namespace {
 
-bool IsInvalid(char32_t c) {
-    if (c < 0x20 || c == 0x7F) return true;
-    return c < 0x80 && kInvalidLabelCharacters.find(static_cast<char>(c)) != std::string_view::npos;
+// Code page 850 keeps ASCII as it is, so its bytes below 0x80 are the characters themselves.
+bool IsInvalid(uint8_t byte) {
+    if (byte < 0x20 || byte == 0x7F) return true;
+    return byte < 0x80 &&
+           kInvalidLabelCharacters.find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
 // The label's bytes when every character may stand in a label.
 std::optional<std::string> Encode(std::string_view utf8) {
-    const auto text = cp850::DecodeUtf8(utf8);
-    if (!text) return std::nullopt;
     std::string bytes;
-    for (char32_t c : *text) {
-        const auto byte = cp850::ByteOf(c);
-        if (!byte || IsInvalid(c)) return std::nullopt;
-        bytes.push_back(static_cast<char>(*byte));
+    if (!machine::cp850::fromUtf8(utf8, bytes)) return std::nullopt;
+    for (char byte : bytes) {
+        if (IsInvalid(static_cast<uint8_t>(byte))) return std::nullopt;
     }
     return bytes;
 }

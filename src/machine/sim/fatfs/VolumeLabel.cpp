@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "machine/sim/fatfs/Cp850.h"
+#include "machine/CodePage850.h"
 
 namespace machine::sim::fat {
 

@@ -4,7 +4,7 @@
 
 #include "FatImage.h"
 #include "VolumeOps.h"
-#include "machine/sim/fatfs/Cp850.h"
+#include "machine/CodePage850.h"
 #include "machine/sim/fatfs/FatLayout.h"
 
 using namespace fattest;
@@ -78,7 +78,7 @@ TEST_F(FatLabel, EveryCharacterALabelHoldsSatisfiesTheReferees) {
     std::string accepted;
     for (int b = 0x20; b <= 0xFF; ++b) {
         const std::string one =
-            machine::sim::fat::cp850::toUtf8(std::string(1, static_cast<char>(b)));
+            machine::cp850::toUtf8(std::string(1, static_cast<char>(b)));
         if (volume_->setLabel("A" + one) == FatResult::Ok) accepted += one;
     }
     // What is left out: the 16 characters no label holds, DEL, a leading blank, and lower-case

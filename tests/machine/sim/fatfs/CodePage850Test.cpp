@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "FatImage.h"
-#include "machine/sim/fatfs/Cp850.h"
+#include "machine/CodePage850.h"
 
 using namespace fattest;
-namespace cp850 = machine::sim::fat::cp850;
+namespace cp850 = machine::cp850;
 
 TEST(FatCp850, MatchesIconvAndRoundTrips) {
     std::string bytes;

@@ -1,9 +1,9 @@
-#include "machine/sim/fatfs/Cp850.h"
+#include "machine/CodePage850.h"
 
 #include <array>
 #include <optional>
 
-namespace machine::sim::fat::cp850 {
+namespace machine::cp850 {
 
 namespace {
 
@@ -114,4 +114,4 @@ uint8_t toUpper(uint8_t byte) {
     return upper ? *upper : byte;
 }
 
-}  // namespace machine::sim::fat::cp850
+}  // namespace machine::cp850

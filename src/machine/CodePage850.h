@@ -1,11 +1,11 @@
 #pragma once
-// Code page 850, the OEM code page in which DOS and the FAT volume keep names and labels.
+// Code page 850, the OEM code page in which DOS and FAT volumes keep names and labels.
 // Texts are UTF-8 everywhere else in the program; these convert at the volume's edge.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace machine::sim::fat::cp850 {
+namespace machine::cp850 {
 
 // Each character of utf8 as its code page 850 byte. False (out untouched) for malformed UTF-8
 // or a character the code page cannot hold; bytes 0x00-0x7F are ASCII.
@@ -21,4 +21,4 @@ uint8_t toUpper(uint8_t byte);
 // A lower-case letter (a, é, ß, ª ...).
 bool isLower(uint8_t byte);
 
-}  // namespace machine::sim::fat::cp850
+}  // namespace machine::cp850
