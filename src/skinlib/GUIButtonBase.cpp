@@ -3,9 +3,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegion>
 
 #include "skinlib/GUIBitmap.h"
+#include "skinlib/GUIQtWindow.h"
 #include "skinlib/GUIDrawing.h"
 #include "skinlib/LangString.h"
 #include "toollib/UTDebug.h"
@@ -87,13 +87,7 @@ int CGUIButtonBase::SetMaskBitmap(int id) {
 
 void CGUIButtonBase::SetRegion(GUIRegion region) {
     CGUIProperties::SetRegion(std::move(region));
-    if (region_.empty()) {
-        clearMask();
-        return;
-    }
-    QRegion shape;
-    for (const GUIRect& r : region_) shape += QRect(r.left, r.top, r.Width(), r.Height());
-    setMask(shape);
+    CGUIQtWindow::ApplyRegion(this, region_);
 }
 
 void CGUIButtonBase::SetDefaultButton(bool isDefault) {

@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPainter>
-#include <QRegion>
 #include <QScreen>
 
 #include "skinlib/GUIBitmap.h"
@@ -103,13 +102,7 @@ void CGUIDialog::LoadMask(int maskId) {
 
 void CGUIDialog::SetRegion(GUIRegion region) {
     CGUIProperties::SetRegion(std::move(region));
-    if (region_.empty()) {
-        clearMask();
-        return;
-    }
-    QRegion shape;
-    for (const GUIRect& r : region_) shape += QRect(r.left, r.top, r.Width(), r.Height());
-    setMask(shape);
+    CGUIQtWindow::ApplyRegion(this, region_);
 }
 
 GUIColour CGUIDialog::SetBackColor(GUIColour colour) {

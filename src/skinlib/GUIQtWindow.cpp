@@ -1,5 +1,7 @@
 #include "skinlib/GUIQtWindow.h"
 
+#include <QRegion>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -134,6 +136,16 @@ void CGUIQtWindow::Hide() {
 
 bool CGUIQtWindow::IsLayered() const {
     return widget_ && widget_->isWindow() && widget_->property(kLayeredProperty).toBool();
+}
+
+void CGUIQtWindow::ApplyRegion(QWidget* widget, const GUIRegion& region) {
+    if (region.empty()) {
+        widget->clearMask();
+        return;
+    }
+    QRegion shape;
+    for (const GUIRect& r : region) shape += QRect(r.left, r.top, r.Width(), r.Height());
+    widget->setMask(shape);
 }
 
 }  // namespace skinlib

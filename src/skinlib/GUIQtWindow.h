@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "skinlib/GUIRect.h"
 #include "skinlib/GUIWindow.h"
 
 namespace skinlib {
@@ -36,6 +37,8 @@ public:
     static int ClientTop(const QWidget* parent);
     // Marks a top-level window as one that takes an opacity.
     static void SetLayered(QWidget* window, bool layered);
+    // Shapes the widget to the region; an empty region gives it back its whole rectangle.
+    static void ApplyRegion(QWidget* widget, const GUIRegion& region);
 
 private:
     static GUIRect RectOf(const QWidget* w);
