@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "ScratchFolder.h"
+#include "common/ScratchFolder.h"
 #include "StartupKey.h"
 #include "boot/harness/QemuMachine.h"
 
 namespace startup_test {
 namespace {
+
+using zdtest::ScratchFolder;
 
 using namespace std::chrono_literals;
 using zdtest::BootDevice;

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <string>
 
-#include "ScratchFolder.h"
+#include "common/ScratchFolder.h"
 #include "StartupKey.h"
 #include "sdk/format/BootRecords.h"
 
 namespace startup_test {
 namespace {
+
+using zdtest::ScratchFolder;
 
 class StartupRecord : public ::testing::TestWithParam<KeyCase> {};
 

@@ -56,18 +56,6 @@ std::vector<Posted> RecordingTarget::finals() const {
     return out;
 }
 
-ScratchFolder::ScratchFolder() {
-    static int serial = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("zd-job-" + std::to_string(os::processId()) + "-" + std::to_string(++serial));
-    std::filesystem::create_directories(path_);
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 void JobTest::TearDown() {
     job.reset();
     sdk::SdkFini();

@@ -20,6 +20,7 @@
 #include "machine/sim/storage/SimStorageStack.h"
 #include "os/DebugOutput.h"
 #include "sdk/core/DeviceRecord.h"
+#include "common/ScratchFolder.h"
 
 namespace jobtest {
 
@@ -64,18 +65,7 @@ private:
     std::vector<Posted> messages_;
 };
 
-// A private temporary folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    std::filesystem::path operator/(const char* name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using ScratchFolder = zdtest::ScratchFolder;
 
 class JobTest : public ::testing::Test {
 protected:

@@ -21,18 +21,6 @@ std::string Quoted(const std::filesystem::path& path) {
     return out + "'";
 }
 
-ScratchFolder::ScratchFolder() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("zd-format-" + std::to_string(os::processId()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 CommandResult RunCommand(const std::string& commandLine) {
     static std::atomic<int> counter{0};
     const auto capture = std::filesystem::temp_directory_path() /

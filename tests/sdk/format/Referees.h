@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ScratchFolder.h"
+
 namespace fmt_test {
 
 struct CommandResult {
@@ -19,20 +21,10 @@ CommandResult RunCommand(const std::string& commandLine);
 // Single-quoted for the shell.
 std::string Quoted(const std::filesystem::path& path);
 
-// A fresh folder for one test's images, removed with the object.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using ScratchFolder = zdtest::ScratchFolder;
 
 // The lines of fsck.fat's output that are remarks about the volume (not its banner or summary).
 std::vector<std::string> FsckRemarks(const std::string& output);
 
 }  // namespace fmt_test
+#include "common/ScratchFolder.h"

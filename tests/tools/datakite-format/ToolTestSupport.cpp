@@ -13,16 +13,6 @@ zdtest::ToolResult RunDatakiteFormat(const std::vector<std::string>& args) {
     return zdtest::runHostTool(command);
 }
 
-ScratchFolder::ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zd-dkformat-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
 Sector ReadSector(const std::filesystem::path& image, uint64_t lba) {
     std::ifstream in(image, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(lba * 512));

@@ -7,24 +7,14 @@
 #include <vector>
 
 #include "boot/harness/HostTool.h"
+#include "common/ScratchFolder.h"
 
 namespace dktest {
 
 // Runs the datakite-format this build made; standard output and error together.
 zdtest::ToolResult RunDatakiteFormat(const std::vector<std::string>& args);
 
-// A private temporary folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using ScratchFolder = zdtest::ScratchFolder;
 
 using Sector = std::vector<uint8_t>;
 

@@ -1,13 +1,12 @@
-#include "ScratchFolder.h"
+#include "common/ScratchFolder.h"
 
-#include <stdlib.h>
+#include <cstdlib>
+#include <system_error>
 
-#include <string>
-
-namespace startup_test {
+namespace zdtest {
 
 ScratchFolder::ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zd-startup-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "zd-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
 }
 
@@ -16,4 +15,4 @@ ScratchFolder::~ScratchFolder() {
     if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace startup_test
+}  // namespace zdtest
