@@ -41,10 +41,12 @@ start=63
 
 now_ns() { date +%s%N; }
 
-# One run of ours: the tool creates the sparse image itself.
+# One run of ours: the tool creates the sparse image itself. Its simulated PC plugs the key in
+# and waits for discovery and for the key to come back after the format, as a real key would;
+# those are simulated waits, not work, so its clock runs at 1/1000 to leave only the work.
 run_ours() {
   rm -f "$work/ours.img"
-  "$tool" --image "$work/ours.img" --size "$size" --label BENCH > /dev/null 2>&1
+  "$tool" --image "$work/ours.img" --size "$size" --label BENCH --time-scale 0.001 > /dev/null 2>&1
 }
 
 # One run of theirs: a sparse image, one FAT16 partition at sector 63, a FAT16 file system in it.
