@@ -1,11 +1,10 @@
 #include "StartupKey.h"
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "boot/harness/HostTool.h"
+#include "common/FatCheck.h"
 #include "os/Clock.h"
 #include "os/Resources.h"
 #include "sdk/format/RunFormat.h"
@@ -34,47 +33,6 @@ std::string directoryName(std::string_view name) {
     base.resize(8, ' ');
     extension.resize(3, ' ');
     return base + extension;
-}
-
-// fsck.fat's lines other than its banner, its summary and blank lines.
-std::vector<std::string> fsckRemarks(const std::string& output) {
-    std::vector<std::string> remarks;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.empty() || line.rfind("fsck.fat ", 0) == 0 ||
-            (line.find(" files, ") != std::string::npos &&
-             line.find(" clusters") != std::string::npos)) {
-            continue;
-        }
-        remarks.push_back(line);
-    }
-    return remarks;
-}
-
-// A sparse copy of `sectors` sectors from `first` on: fsck.fat takes no offset.
-bool copySectors(const std::filesystem::path& from, uint32_t first, uint32_t sectors,
-                 const std::filesystem::path& to) {
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    in.seekg(static_cast<std::streamoff>(uint64_t{first} * 512));
-    std::vector<char> chunk(1 << 16);
-    const std::vector<char> zeros(chunk.size(), 0);
-    for (uint64_t left = uint64_t{sectors} * 512; left > 0 && in && out;) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
-        in.read(chunk.data(), static_cast<std::streamsize>(n));
-        if (std::memcmp(chunk.data(), zeros.data(), n) == 0) {
-            out.seekp(static_cast<std::streamoff>(n), std::ios::cur);
-        } else {
-            out.write(chunk.data(), static_cast<std::streamsize>(n));
-        }
-        left -= n;
-    }
-    out.close();
-    if (!in || !out) return false;
-    std::error_code error;
-    std::filesystem::resize_file(to, uint64_t{sectors} * 512, error);
-    return !error;
 }
 
 }  // namespace
@@ -188,7 +146,7 @@ std::string StartupKey::mtoolsImage() const {
 
 ::testing::AssertionResult StartupKey::checkFileSystem() const {
     const std::filesystem::path copy = file_.string() + ".partition";
-    if (!copySectors(file_, partitionStart(), partitionSectors(), copy))
+    if (!zdtest::CopySectors(file_, partitionStart(), partitionSectors(), copy))
         return ::testing::AssertionFailure() << "cannot copy the partition";
     const zdtest::ToolResult fsck = zdtest::runHostTool({"fsck.fat", "-n", copy.string()});
     std::filesystem::remove(copy);
@@ -208,7 +166,7 @@ std::string StartupKey::mtoolsImage() const {
                     "Leaving filesystem unchanged."};
     }
     const int exitCode = expected.empty() ? 0 : 1;
-    if (fsckRemarks(fsck.output) != expected || fsck.exitCode != exitCode) {
+    if (zdtest::FsckRemarks(fsck.output) != expected || fsck.exitCode != exitCode) {
         return ::testing::AssertionFailure() << "fsck.fat -n (exit " << fsck.exitCode
                                              << "): " << fsck.output;
     }

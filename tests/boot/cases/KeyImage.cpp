@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "boot/harness/HostTool.h"
+#include "common/FatCheck.h"
 
 namespace zdtest {
 namespace {
@@ -135,27 +135,8 @@ std::string KeyImage::mtoolsImage() const {
 ::testing::AssertionResult KeyImage::checkFileSystem() const {
     // fsck.fat takes no offset: check a sparse copy of the partition.
     const std::filesystem::path copy = file_.string() + ".partition";
-    {
-        std::ifstream in(file_, std::ios::binary);
-        std::ofstream out(copy, std::ios::binary | std::ios::trunc);
-        in.seekg(static_cast<std::streamoff>(partitionOffset()));
-        std::vector<char> chunk(1 << 16);
-        const std::vector<char> zeros(chunk.size(), 0);
-        uint64_t left = uint64_t{partitionSectors()} * 512;
-        while (left > 0 && in) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
-            in.read(chunk.data(), static_cast<std::streamsize>(n));
-            if (std::memcmp(chunk.data(), zeros.data(), n) == 0) {
-                out.seekp(static_cast<std::streamoff>(n), std::ios::cur);
-            } else {
-                out.write(chunk.data(), static_cast<std::streamsize>(n));
-            }
-            left -= n;
-        }
-        out.flush();
-        if (!in || !out) return ::testing::AssertionFailure() << "cannot copy the partition";
-    }
-    std::filesystem::resize_file(copy, uint64_t{partitionSectors()} * 512);
+    if (!CopySectors(file_, partitionOffset() / 512, partitionSectors(), copy))
+        return ::testing::AssertionFailure() << "cannot copy the partition";
     const ToolResult fsck = runHostTool({"fsck.fat", "-n", copy.string()});
     std::filesystem::remove(copy);
     // Its whole report: the version line and "<file>: N files, used/total clusters".

@@ -1,29 +1,12 @@
 #include "KeyImage.h"
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "boot/harness/HostTool.h"
+#include "common/FatCheck.h"
 
 namespace jobtest {
-
-namespace {
-
-std::vector<std::string> fsckRemarks(const std::string& output) {
-    std::vector<std::string> remarks;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const bool summary = line.find(" files, ") != std::string::npos &&
-                             line.find(" clusters") != std::string::npos;
-        if (!line.empty() && line.rfind("fsck.fat ", 0) != 0 && !summary) remarks.push_back(line);
-    }
-    return remarks;
-}
-
-}  // namespace
 
 uint16_t get16(const Sector& s, size_t at) { return uint16_t(s[at] | s[at + 1] << 8); }
 uint32_t get32(const Sector& s, size_t at) {
@@ -100,29 +83,11 @@ std::vector<uint8_t> KeyImage::mtoolsFile(const std::string& name) const {
 
 ::testing::AssertionResult KeyImage::fsckAccepts(const std::string& label) const {
     const std::filesystem::path copy = file_.string() + ".partition";
-    {
-        std::ifstream in(file_, std::ios::binary);
-        std::ofstream out(copy, std::ios::binary | std::ios::trunc);
-        in.seekg(std::streamoff(uint64_t{partitionStart()} * 512));
-        std::vector<char> chunk(1 << 16);
-        const std::vector<char> zeros(chunk.size(), 0);
-        const uint64_t bytes = uint64_t{partitionSectors()} * 512;
-        for (uint64_t left = bytes; left > 0 && in;) {
-            const auto n = std::streamsize(std::min<uint64_t>(left, chunk.size()));
-            in.read(chunk.data(), n);
-            if (std::memcmp(chunk.data(), zeros.data(), size_t(n)) == 0) {
-                out.seekp(n, std::ios::cur);  // sparse, as the key's image is
-            } else {
-                out.write(chunk.data(), n);
-            }
-            left -= uint64_t(n);
-        }
-        out.close();
-        std::filesystem::resize_file(copy, bytes);
-    }
+    if (!zdtest::CopySectors(file_, partitionStart(), partitionSectors(), copy))
+        return ::testing::AssertionFailure() << "cannot copy the partition";
     const auto fsck = zdtest::runHostTool({"fsck.fat", "-n", copy.string()});
     std::filesystem::remove(copy);
-    const std::vector<std::string> remarks = fsckRemarks(fsck.output);
+    const std::vector<std::string> remarks = zdtest::FsckRemarks(fsck.output);
     // What the engine leaves in the boot sector's label field when nobody set the label there
     // afterwards: the label followed by zero bytes, or, without a label, zero bytes only.
     std::string padded = label;

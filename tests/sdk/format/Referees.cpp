@@ -44,19 +44,4 @@ CommandResult RunCommand(const std::string& commandLine) {
     return result;
 }
 
-std::vector<std::string> FsckRemarks(const std::string& output) {
-    std::vector<std::string> remarks;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        // The banner names the program and its version; the summary counts files and clusters.
-        if (line.empty() || line.rfind("fsck.fat ", 0) == 0 ||
-            line.find(" files, ") != std::string::npos) {
-            continue;
-        }
-        remarks.push_back(line);
-    }
-    return remarks;
-}
-
 }  // namespace fmt_test

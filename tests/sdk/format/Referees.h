@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FatCheck.h"
 #include "common/ScratchFolder.h"
 
 namespace fmt_test {
@@ -23,8 +24,6 @@ std::string Quoted(const std::filesystem::path& path);
 
 using ScratchFolder = zdtest::ScratchFolder;
 
-// The lines of fsck.fat's output that are remarks about the volume (not its banner or summary).
-std::vector<std::string> FsckRemarks(const std::string& output);
+using zdtest::FsckRemarks;
 
 }  // namespace fmt_test
-#include "common/ScratchFolder.h"

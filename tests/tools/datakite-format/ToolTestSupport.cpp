@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+
+#include "common/FatCheck.h"
 
 namespace dktest {
 
@@ -51,16 +52,7 @@ FsckResult CheckPartition(const std::filesystem::path& image) {
     std::filesystem::remove(copy);
     result.exitCode = fsck.exitCode;
     result.output = fsck.output;
-    std::istringstream lines(fsck.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        // The banner names the program and its version; the summary counts files and clusters.
-        if (line.empty() || line.rfind("fsck.fat ", 0) == 0 ||
-            line.find(" files, ") != std::string::npos) {
-            continue;
-        }
-        result.remarks.push_back(line);
-    }
+    result.remarks = zdtest::FsckRemarks(fsck.output);
     return result;
 }
 

@@ -2,13 +2,12 @@
 
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "common/FatCheck.h"
 #include "os/Process.h"
 
 namespace fattest {
@@ -37,29 +36,6 @@ std::string tool(const char* name) {
 ::testing::AssertionResult ran(const ToolOutput& out, const std::string& what) {
     if (out.exitCode == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << what << " (exit " << out.exitCode << "): " << out.text;
-}
-
-// A sparse copy of sectors [start, start + count) of an image.
-bool copySectors(const fs::path& from, uint64_t start, uint64_t count, const fs::path& to) {
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    in.seekg(static_cast<std::streamoff>(start * 512));
-    std::vector<char> chunk(1 << 16);
-    const std::vector<char> zeros(chunk.size(), 0);
-    for (uint64_t left = count * 512; left > 0 && in && out;) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
-        in.read(chunk.data(), static_cast<std::streamsize>(n));
-        if (std::memcmp(chunk.data(), zeros.data(), n) == 0) {
-            out.seekp(static_cast<std::streamoff>(n), std::ios::cur);
-        } else {
-            out.write(chunk.data(), static_cast<std::streamsize>(n));
-        }
-        left -= n;
-    }
-    const bool good = in && out;
-    out.close();
-    fs::resize_file(to, count * 512);
-    return good;
 }
 
 }  // namespace
@@ -216,7 +192,7 @@ std::vector<std::string> FatImage::fsckRemarks(int& exitCode, uint32_t* usedClus
     fs::path volume = file_;
     if (spec_.start != 0) {
         volume = folder_ / "volume.img";
-        if (!copySectors(file_, spec_.start, spec_.partitionSectors(), volume)) {
+        if (!zdtest::CopySectors(file_, spec_.start, spec_.partitionSectors(), volume)) {
             exitCode = -1;
             return {"cannot copy the volume"};
         }

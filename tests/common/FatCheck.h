@@ -1,0 +1,19 @@
+#pragma once
+// Helpers for letting fsck.fat judge a volume inside a disk image.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zdtest {
+
+// A sparse copy of `count` 512-byte sectors from `first` on, for fsck.fat, which takes no
+// offset. False when the image cannot be read or the copy written.
+bool CopySectors(const std::filesystem::path& from, uint64_t first, uint64_t count,
+                 const std::filesystem::path& to);
+
+// fsck.fat's lines other than its banner, its "N files, used/total clusters" summary and blank
+// lines: its remarks about the volume.
+std::vector<std::string> FsckRemarks(const std::string& output);
+
+}  // namespace zdtest
