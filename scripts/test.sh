@@ -14,10 +14,12 @@ if [ "${ZD_SANITIZE:-0}" = 1 ]; then build=build-asan; flags+=(-DZD_SANITIZE=ON)
 if [ "${ZD_TSAN:-0}" = 1 ]; then build=build-tsan; flags+=(-DZD_TSAN=ON); fi
 if [ "${ZD_WERROR:-0}" = 1 ]; then flags+=(-DZD_WERROR=ON); fi
 
+# The compiler cache keys on paths relative to the project, so that any clone reuses it.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${flags[@]}"
 cmake --build "$build"
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"

@@ -8,13 +8,20 @@
 #include <mutex>
 
 #include "os/NamedMutex.h"
+#include "os/PrivateSpace.h"
 
 namespace os {
 namespace {
 
+// One namespace per user, unless the process lives in a private space.
+std::string defaultNamespace() {
+    if (const auto space = privateSpace()) return privateSpaceNamespace(*space);
+    return std::string(1, 'u').append(std::to_string(::getuid()));
+}
+
 struct NamespaceState {
     std::mutex mutex;
-    std::string ns = std::string(1, 'u').append(std::to_string(::getuid()));
+    std::string ns = defaultNamespace();
 };
 
 NamespaceState& nsState() {

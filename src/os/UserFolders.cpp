@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "os/PrivateSpace.h"
+
 namespace os {
 namespace {
 
@@ -34,8 +36,14 @@ fs::path xdgFolder(const char* variable, const char* homeRelative) {
 
 }  // namespace
 
-fs::path userConfigFolder() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
+fs::path userConfigFolder() {
+    if (const auto space = privateSpace()) return *space / "config";
+    return xdgFolder("XDG_CONFIG_HOME", ".config");
+}
 
-fs::path userCacheFolder() { return xdgFolder("XDG_CACHE_HOME", ".cache"); }
+fs::path userCacheFolder() {
+    if (const auto space = privateSpace()) return *space / "cache";
+    return xdgFolder("XDG_CACHE_HOME", ".cache");
+}
 
 }  // namespace os

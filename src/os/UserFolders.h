@@ -1,5 +1,6 @@
 #pragma once
-// The user's own folders, as the XDG base directory rules name them.
+// The user's own folders, as the XDG base directory rules name them; inside a private space
+// (os/PrivateSpace.h), the space's own.
 #include <filesystem>
 
 namespace os {

@@ -4,6 +4,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -75,3 +79,69 @@ TEST_F(ClockTest, LocalTimeBreaksDownATimestamp) {
 }
 
 }  // namespace
+
+// Held time: the clock stands still until the test moves it, and sleepers wake in the order of
+// their deadlines however fast the machine runs them.
+class HeldClockTest : public ClockTest {
+protected:
+    void TearDown() override {
+        os::holdTime(false);
+        ClockTest::TearDown();
+    }
+
+    // Waits (in real time, without a limit that could decide anything) until n threads sleep.
+    static void untilSleeping(size_t n) {
+        while (os::sleepingThreads() < n) std::this_thread::yield();
+    }
+};
+
+TEST_F(HeldClockTest, StandsStillUntilMoved) {
+    os::holdTime(true);
+    const uint64_t held = os::tickCount64();
+    const std::time_t wall = os::wallTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // 3 s of scaled time
+    EXPECT_EQ(os::tickCount64(), held);
+    os::advanceTime(7000);
+    EXPECT_EQ(os::tickCount64(), held + 7000);
+    EXPECT_EQ(os::wallTime(), wall + 7);
+    os::holdTime(false);
+    EXPECT_GE(os::tickCount64(), held + 7000) << "time runs on from where it was held";
+}
+
+TEST_F(HeldClockTest, SleepersWakeInTheOrderOfTheirDeadlines) {
+    os::holdTime(true);
+    const uint64_t start = os::tickCount64();
+    std::mutex mutex;
+    std::vector<std::pair<char, uint64_t>> woke;
+    auto sleeper = [&](char name, uint32_t ms) {
+        return std::thread([&, name, ms] {
+            os::sleepMs(ms);
+            std::lock_guard lock(mutex);
+            woke.emplace_back(name, os::tickCount64() - start);
+        });
+    };
+    std::thread late = sleeper('L', 900);
+    std::thread early = sleeper('E', 300);
+    untilSleeping(2);
+    os::advanceTime(299);
+    EXPECT_EQ(os::sleepingThreads(), 2u) << "a millisecond short of the first deadline";
+    ASSERT_TRUE(os::advanceToNextWake());
+    early.join();
+    EXPECT_EQ(os::sleepingThreads(), 1u);
+    ASSERT_TRUE(os::advanceToNextWake());
+    late.join();
+    EXPECT_FALSE(os::advanceToNextWake()) << "nobody sleeps";
+    EXPECT_EQ(woke, (std::vector<std::pair<char, uint64_t>>{{'E', 300}, {'L', 900}}));
+}
+
+TEST_F(HeldClockTest, LettingGoWakesSleepersAfterTheRestOfTheirSleep) {
+    os::holdTime(true);
+    std::thread sleeper([] { os::sleepMs(1000); });
+    untilSleeping(1);
+    os::advanceTime(400);
+    const uint64_t letGo = os::tickCount64();
+    os::holdTime(false);
+    sleeper.join();
+    EXPECT_GE(os::tickCount64(), letGo + 600);
+    EXPECT_EQ(os::sleepingThreads(), 0u);
+}

@@ -1,6 +1,8 @@
 #include "os/Profile.h"
 
 #include <gtest/gtest.h>
+
+#include "common/ScopedEnv.h"
 #include <stdlib.h>
 
 #include <climits>
@@ -108,19 +110,20 @@ TEST_F(ProfileTest, AnAbsoluteFileNameIsUsedAsItIsAndItsFolderCreated) {
 }
 
 TEST_F(ProfileTest, TheDefaultFolderFollowsTheXdgConvention) {
-    const fs::path saved = os::profileFolder();
-    const char* xdg = ::getenv("XDG_CONFIG_HOME");
-    const std::string savedXdg = xdg != nullptr ? xdg : "";
-    ::setenv("XDG_CONFIG_HOME", "/somewhere/config", 1);
-    os::setProfileFolder({});
-    EXPECT_EQ(os::profileFolder(), fs::path("/somewhere/config"));
-    ::unsetenv("XDG_CONFIG_HOME");
-    if (const char* home = ::getenv("HOME"); home != nullptr && home[0] != '\0') {
-        EXPECT_EQ(os::profileFolder(), fs::path(home) / ".config");
+    const fs::path inTheTestsSpace = os::profileFolder();
+    {
+        zdtest::ScopedEnv noSpace("ZD_PRIVATE_SPACE", nullptr);  // as a person starts the program
+        zdtest::ScopedEnv xdg("XDG_CONFIG_HOME", "/somewhere/config");
+        EXPECT_EQ(os::profileFolder(), fs::path("/somewhere/config"));
+        zdtest::ScopedEnv noXdg("XDG_CONFIG_HOME", nullptr);
+        if (const char* home = ::getenv("HOME"); home != nullptr && home[0] != '\0') {
+            EXPECT_EQ(os::profileFolder(), fs::path(home) / ".config");
+        }
     }
-    if (xdg != nullptr) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
-    os::setProfileFolder(saved);
-    EXPECT_EQ(os::profileFolder(), saved);
+    os::setProfileFolder("/elsewhere");
+    EXPECT_EQ(os::profileFolder(), fs::path("/elsewhere")) << "a folder set wins";
+    os::setProfileFolder({});
+    EXPECT_EQ(os::profileFolder(), inTheTestsSpace);
 }
 
 }  // namespace

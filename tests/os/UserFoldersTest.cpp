@@ -2,39 +2,16 @@
 // one is ignored in favour of the home folder.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
-#include <string>
 
+#include "common/ScopedEnv.h"
+#include "os/PrivateSpace.h"
 #include "os/UserFolders.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = ::getenv(name)) saved_ = old;
-        set(name, value);
-    }
-    ~ScopedEnv() {
-        set(name_, saved_ ? saved_->c_str() : nullptr);
-    }
-
-private:
-    static void set(const char* name, const char* value) {
-        if (value != nullptr) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-
-    const char* name_;
-    std::optional<std::string> saved_;
-};
+using zdtest::ScopedEnv;
 
 TEST(UserFoldersTest, XdgValuesWhenAbsoluteElseTheHomeFolder) {
     struct Case {
@@ -48,6 +25,7 @@ TEST(UserFoldersTest, XdgValuesWhenAbsoluteElseTheHomeFolder) {
         {nullptr, "/home/zd-user/.cache"},
     };
     ScopedEnv home("HOME", "/home/zd-user");
+    ScopedEnv noSpace("ZD_PRIVATE_SPACE", nullptr);  // as a person starts the program
     for (const Case& c : cases) {
         ScopedEnv xdg("XDG_CACHE_HOME", c.xdg);
         EXPECT_EQ(os::userCacheFolder(), c.cache) << (c.xdg ? c.xdg : "(unset)");
@@ -57,3 +35,18 @@ TEST(UserFoldersTest, XdgValuesWhenAbsoluteElseTheHomeFolder) {
 }
 
 }  // namespace
+
+// Inside a private space the folders are the space's, whatever XDG says; a value that is not an
+// absolute folder is no space.
+TEST(UserFoldersTest, APrivateSpaceHasFoldersOfItsOwn) {
+    ScopedEnv xdg("XDG_CACHE_HOME", "/var/tmp/zd-cache");
+    {
+        ScopedEnv space("ZD_PRIVATE_SPACE", "/tmp/zd-space");
+        EXPECT_EQ(os::privateSpace(), fs::path("/tmp/zd-space"));
+        EXPECT_EQ(os::userCacheFolder(), fs::path("/tmp/zd-space/cache"));
+        EXPECT_EQ(os::userConfigFolder(), fs::path("/tmp/zd-space/config"));
+    }
+    ScopedEnv relative("ZD_PRIVATE_SPACE", "zd-space");
+    EXPECT_EQ(os::privateSpace(), std::nullopt);
+    EXPECT_EQ(os::userCacheFolder(), fs::path("/var/tmp/zd-cache"));
+}

@@ -85,8 +85,8 @@ TEST_F(FormatterAppTest, StartUpAndASecondCopy) {
             });
         });
         auto* poll = new QTimer(&dlg);
-        int rounds = 0;
-        QObject::connect(poll, &QTimer::timeout, [&dlg, &rounds, this] {
+        // The timer outlives this hook: what it counts is its own.
+        QObject::connect(poll, &QTimer::timeout, [&dlg, rounds = 0, this]() mutable {
             if (!shown.empty() || ++rounds > 1000) dlg.reject();
         });
         poll->start(10);
