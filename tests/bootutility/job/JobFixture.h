@@ -20,6 +20,7 @@
 #include "machine/sim/storage/SimStorageStack.h"
 #include "os/DebugOutput.h"
 #include "sdk/core/DeviceRecord.h"
+#include "common/HeldTime.h"
 #include "common/ScratchFolder.h"
 
 namespace jobtest {
@@ -69,6 +70,7 @@ using ScratchFolder = zdtest::ScratchFolder;
 
 class JobTest : public ::testing::Test {
 protected:
+    JobTest() { time.drive(1); }
     void TearDown() override;
 
     // Installs the PC, puts a key with settings (on an image file of its size) at E:, starts
@@ -84,6 +86,9 @@ protected:
     size_t lockRequests() const;
     std::vector<uint64_t> lockTicks() const;
 
+    // Time moves only when a thread sleeps, straight to its deadline: the job's pauses and the
+    // key's not-ready period meet in the same order on a loaded machine as on an idle one.
+    zdtest::HeldTime time;
     ScratchFolder folder;
     os::DebugOutputCapture capture;  // the SDK's lines stay off the test output
     std::shared_ptr<SimMachine> pc;

@@ -8,6 +8,7 @@
 
 #include "KeyImage.h"
 #include "WindowFixture.h"
+#include "common/HeldTime.h"
 #include "bootutility/ui/WindowMessages.h"
 #include "machine/sim/storage/SimStorageStack.h"
 #include "desklib/SHWinExplorer.h"
@@ -277,9 +278,16 @@ TEST_F(FormatTest, KeyEventsDuringAFormatKeepStartDisabledUntilTheResult) {
 // run last well beyond Start's pause.
 TEST_F(FormatTest, AWindowDestroyedDuringAFormatWaitsForIt) {
     auto companion = pc->machine().simTopLevelWindows().addWindow("Bundlor Dialog");
+    // Time moves only while the window, the poll thread and a running job all sleep: the
+    // window's pause after Start ends while the job still pauses the companion, however fast the
+    // machine is.
+    zdtest::HeldTime time;
+    const bootutility::job::CBootFormatJob* job = dlg->Job();
+    time.drive([job] { return job->IsRunning() ? 3u : 2u; });
     start();
     ASSERT_TRUE(dlg->Job()->IsRunning());
     log.reset();
+    time.drive(2);  // from here the window waits for the job without sleeping
     dlg.reset();
     const auto told = companion->messages();
     ASSERT_EQ(told.size(), 2u) << "paused and resumed: the run went to its end";
