@@ -205,7 +205,8 @@ int RunFormatCommand(const ToolOptions& options, std::ostream& out, std::ostream
         out << AppText(report.done ? job::kFormatDoneText
                                    : job::TextOfFormatError(report.errorCode).text);
     }
-    if (finals.empty() || !finals.back().done) return kExitFormatFailed;
+    // A run has one outcome, and the exit status is that outcome's.
+    if (finals.size() != 1 || !finals.front().done) return kExitFormatFailed;
     out << "datakite-format: formatted " << SimulatedDatakite::kDriveLetter << ": "
         << DescribeVolume(*key->Key().storage()) << "\n";
     return kExitFormatted;
