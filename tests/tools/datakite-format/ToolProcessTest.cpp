@@ -152,6 +152,16 @@ TEST(DatakiteFormatProcess, BootSectorFileAndReuse) {
     EXPECT_TRUE(codeKept()) << "the key's records are reused";
     expectReadable(image, "AGAIN");
 
+    // Reused records take the request's label entry as fresh ones do: none when asked for none,
+    // and none for no label.
+    run = RunDatakiteFormat({"--image", image.string(), "--label", "AGAIN", "--no-label-entry"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(codeKept());
+    expectReadable(image, "AGAIN", false);
+    run = RunDatakiteFormat({"--image", image.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    expectReadable(image, "");
+
     run = RunDatakiteFormat({"--image", image.string(), "--label", "AGAIN", "--no-reuse"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_FALSE(codeKept());
