@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 
+#include "BootSectorCheck.h"
 #include "ReportPrinter.h"
 #include "SimulatedDatakite.h"
 #include "VolumeSummary.h"
@@ -67,7 +68,8 @@ std::string loadBootSector(const fs::path& file, BootSector& sector) {
     std::ifstream in(file, std::ios::binary);
     in.read(reinterpret_cast<char*>(sector.data()), kSectorBytes);
     if (!in || in.gcount() != kSectorBytes) return what + "cannot be read";
-    return {};
+    const std::string fault = CheckBootSector(sector);
+    return fault.empty() ? fault : what + "is no FAT boot sector: it " + fault;
 }
 
 // The key's size from the options, or else from the image that is there.
