@@ -133,7 +133,9 @@ std::vector<FinalReport> RunJob(const ToolOptions& options,
     formatJob.SetRequestAdjuster([&options, record](sdk::FormatRequest& request) {
         AdjustRequest(options, record, request);
     });
-    if (formatJob.Start()) formatJob.Wait();
+    // Without a thread the run never began: a run that could not format, as the window says.
+    if (!formatJob.Start()) return {FinalReport{false, job::kFormatErrorGeneral}};
+    formatJob.Wait();
     return printer.Finals();
 }
 

@@ -70,7 +70,6 @@ public:
 
     const std::string& Label() const { return label_; }
     const sdk::DeviceHandle& Key() const { return key_; }
-    const KeyIdentity& ConfirmedKey() const { return confirmed_; }
     uint32_t Bootable() const { return bootable_; }
 
     // Starts Run on a new worker thread. False when a run is still in progress (the window
@@ -115,7 +114,7 @@ protected:
                                      sdk::FormatRequest& request);
     // Whether the key the job was given is attached, usable and still the confirmed key.
     bool KeyStillConfirmed() const { return IsConfirmedKey(key_, confirmed_); }
-    // The key's first root ("E:"), empty when the key has no drive.
+    // The key's first root ("E:\"), empty when the key has no drive.
     std::string KeyRoot() const;
     // SetVolumeLabel of the key's root to the job's label, as the format writes it.
     bool SetKeyLabel() const;

@@ -93,8 +93,6 @@ public:
     bool IsFormatRunning() const { return formatRunning_; }
     // From an accepted Start until the format's result has been handled.
     bool IsFormatting() const { return formatting_; }
-    // While the warning of a Start is open.
-    bool IsConfirming() const { return confirming_; }
     // The format job; null when the window's initialisation stopped early.
     job::CBootFormatJob* Job() const { return job_.get(); }
     bool IsInitialised() const { return initialised_; }

@@ -16,6 +16,7 @@
 #include "bootutility/job/KeyIdentity.h"
 #include "common/ScratchFolder.h"
 #include "machine/Storage.h"
+#include "machine/sim/key/ScsiTypes.h"
 #include "machine/sim/storage/SimStorageStack.h"
 #include "os/Clock.h"
 #include "sdk/core/DeviceRecord.h"
@@ -29,7 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint8_t kWrite10 = 0x2A;
 constexpr const char* kOneKeyText =
     "This utility is designed to work with only one Datakite. Please leave only one Datakite "
     "plugged in and start this utility again. Press OK to terminate.\n";
@@ -58,7 +58,7 @@ struct TestKey {
     }
     bool written() const {
         for (const auto& c : key->commandLog())
-            if (c.opcode() == kWrite10) return true;
+            if (c.opcode() == machine::sim::scsi::kWrite10) return true;
         return false;
     }
     // Not one write, not one byte changed.
