@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "os/Process.h"
+#include "os/RegularFile.h"
 #include "os/UserFolders.h"
 
 namespace os {
@@ -71,9 +72,11 @@ struct ProfileFile {
     std::string lineEnd = "\n";      // kept as the file has it
 };
 
+// A FIFO, directory or device under the file's name is no profile file.
 std::optional<ProfileFile> load(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    const std::optional<std::string> content = readRegularFile(path);
+    if (!content) return std::nullopt;
+    std::istringstream in(*content);
     ProfileFile file;
     std::string line;
     bool first = true;

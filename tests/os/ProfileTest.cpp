@@ -4,9 +4,11 @@
 
 #include "common/ScopedEnv.h"
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -56,6 +58,30 @@ TEST_F(ProfileTest, MissingFileSectionKeyOrEmptyValueGiveTheDefault) {
     EXPECT_EQ(readInt("missing", "SettingLanguage", 7), 7);
     EXPECT_EQ(readInt(kSection, "SettingLanguage", 7), 7);
     EXPECT_EQ(readInt(kSection, "Empty", 7), 7);
+}
+
+// A FIFO, a folder or a device under the file's name is no preferences file: read at once as
+// missing (a FIFO with no writer would otherwise hold the reader forever), and never replaced.
+TEST_F(ProfileTest, ANameThatIsNoRegularFileIsTakenForNoFile) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path());
+        c.make(path());
+        const fs::file_type type = fs::status(path()).type();
+        EXPECT_EQ(readInt(kSection, "SettingLanguage", 7), 7);
+        EXPECT_FALSE(os::writePrivateProfileString(kSection, "SettingLanguage", "1033", name_));
+        EXPECT_EQ(fs::status(path()).type(), type) << "left as it was";
+        fs::remove_all(path());
+    }
+    // A device: the null device, there on every system.
+    EXPECT_EQ(os::getPrivateProfileInt(kSection, "SettingLanguage", 7, "/dev/null"), 7);
 }
 
 TEST_F(ProfileTest, ValuesReadAsTheirLeadingDecimalNumber) {

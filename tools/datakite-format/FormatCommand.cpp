@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 
+#include "BootSectorCheck.h"
 #include "ReportPrinter.h"
 #include "SimulatedDatakite.h"
 #include "VolumeSummary.h"
@@ -67,7 +68,8 @@ std::string loadBootSector(const fs::path& file, BootSector& sector) {
     std::ifstream in(file, std::ios::binary);
     in.read(reinterpret_cast<char*>(sector.data()), kSectorBytes);
     if (!in || in.gcount() != kSectorBytes) return what + "cannot be read";
-    return {};
+    const std::string fault = CheckBootSector(sector);
+    return fault.empty() ? fault : what + "is no FAT boot sector: it " + fault;
 }
 
 // The key's size from the options, or else from the image that is there.
@@ -131,7 +133,9 @@ std::vector<FinalReport> RunJob(const ToolOptions& options,
     formatJob.SetRequestAdjuster([&options, record](sdk::FormatRequest& request) {
         AdjustRequest(options, record, request);
     });
-    if (formatJob.Start()) formatJob.Wait();
+    // Without a thread the run never began: a run that could not format, as the window says.
+    if (!formatJob.Start()) return {FinalReport{false, job::kFormatErrorGeneral}};
+    formatJob.Wait();
     return printer.Finals();
 }
 
@@ -205,7 +209,8 @@ int RunFormatCommand(const ToolOptions& options, std::ostream& out, std::ostream
         out << AppText(report.done ? job::kFormatDoneText
                                    : job::TextOfFormatError(report.errorCode).text);
     }
-    if (finals.empty() || !finals.back().done) return kExitFormatFailed;
+    // A run has one outcome, and the exit status is that outcome's.
+    if (finals.size() != 1 || !finals.front().done) return kExitFormatFailed;
     out << "datakite-format: formatted " << SimulatedDatakite::kDriveLetter << ": "
         << DescribeVolume(*key->Key().storage()) << "\n";
     return kExitFormatted;

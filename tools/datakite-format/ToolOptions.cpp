@@ -170,7 +170,8 @@ start-up disk with --bootable, and every outcome is told in the application's ow
   --active                mark the partition active (a start-up disk always is)
   --no-label-entry        the engine writes no volume label entry in the root directory
   --custom-geometry H/S   heads and sectors per track for the layout
-  --boot-sector FILE      a 512-byte boot sector to use instead of the job's own
+  --boot-sector FILE      a 512-byte FAT boot sector (jump, parameter block, 55 AA) to
+                          use instead of the job's own
   --family NAME           the simulated PC's Windows: 98, 98se, me, nt4, 2000sp2, 2000,
                           xp (default)
   --verbose               show the SDK's and the job's log lines

@@ -6,7 +6,6 @@
 #include "bootutility/job/HostBios.h"
 #include "bootutility/job/SystemFiles.h"
 #include "os/Resources.h"
-#include "sdk/core/Facade.h"
 #include "sdk/format/AdvancedApiHolder.h"
 #include "sdk/format/DepositApiHolder.h"
 #include "toollib/UTDebug.h"
@@ -25,13 +24,10 @@ constexpr uint16_t kAffectedBoardSectorsPerTrack = 32;
 CBootFormatJob::~CBootFormatJob() { WaitBeforeDestruction(); }
 
 void CBootFormatJob::OnSuccess() {
-    if (Bootable() == 0) {
-        Post(UM_FORMAT_DONE);
-    } else if (WriteSystemFiles()) {
-        Post(UM_FORMAT_DONE);
+    if (Bootable() == 0 || WriteSystemFiles()) {
+        Succeed();
     } else {
-        // Once per run, like the engine's errors: an error of an earlier attempt already told.
-        ReportErrorOnce(kFormatErrorGeneral);
+        Fail(kFormatErrorGeneral);
     }
 }
 
@@ -49,14 +45,11 @@ void CBootFormatJob::RunBootableFormat() {
     if (deposit.QueryDepositArea(usableBytes, reservedBytes) != sdk::kResultSuccess)
         usableBytes = 0;
     CBootableFormatRequest request(usableBytes);
-    if (sdk::GetDeviceStatus(Key()) != sdk::kResultSuccess) {
-        Post(UM_FORMAT_ERROR, kFormatErrorGeneral);
-        return;
-    }
+    // A key gone or changed by now is found before the first call to the engine.
     const std::span<const uint8_t> bootRecord = os::findResource("BIN", kBootRecordResource);
     if (bootRecord.size() != sdk::FormatRequest::kRecordSize) {
         toollib::UTDebugError(kSource, __LINE__, "no boot record");
-        Post(UM_FORMAT_ERROR, kFormatErrorGeneral);
+        Fail(kFormatErrorGeneral);
         return;
     }
     sdk::AdvancedApiHolder advanced(Key());

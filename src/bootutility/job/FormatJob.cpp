@@ -50,7 +50,6 @@ bool CFormatJob::Start() {
     } catch (const std::system_error&) {
         running_ = false;
         toollib::UTDebugError(kSource, __LINE__, "no worker thread");
-        if (target_ != nullptr) target_->PostFormatMessage(UM_FORMAT_ERROR, kFormatErrorGeneral);
         return false;
     }
     return true;
@@ -60,10 +59,13 @@ void CFormatJob::Wait() {
     if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
 }
 
+void CFormatJob::SetKey(const sdk::DeviceHandle& key) {
+    key_ = key;
+    confirmed_ = IdentityOf(key);
+}
+
 void CFormatJob::WorkerThread(CFormatJob* job) {
-    if (job == nullptr) return;
-    job->Run();
-    job->running_ = false;
+    if (job != nullptr) job->Run();
 }
 
 void CFormatJob::Run() {
@@ -75,9 +77,10 @@ void CFormatJob::Run() {
     } catch (...) {
         TraceException(__LINE__, std::current_exception());
     }
-    if (runReported_.load()) return;
+    // The run is over: whoever hears the outcome may start the next one at once.
+    running_ = false;
     try {
-        Post(UM_FORMAT_ERROR, kFormatErrorGeneral);
+        ReportOutcome();
     } catch (...) {
         TraceException(__LINE__, std::current_exception());  // the target itself failed
     }
@@ -85,10 +88,26 @@ void CFormatJob::Run() {
 
 void CFormatJob::BeginRun() {
     sdk::CSyncLock lock(lock_);
-    errorReported_ = 0;
-    runReported_ = false;
+    outcome_ = Outcome::None;
+    failure_ = kFormatErrorGeneral;
     progress_ = 0;
     progressBase_ = 0;
+}
+
+void CFormatJob::ReportOutcome() {
+    Outcome outcome;
+    uint32_t failure;
+    {
+        sdk::CSyncLock lock(lock_);
+        outcome = outcome_;
+        failure = failure_;
+    }
+    if (outcome == Outcome::Done) {
+        Post(UM_FORMAT_DONE);
+    } else {
+        // A run that ended without a word (an exception) failed.
+        Post(UM_FORMAT_ERROR, outcome == Outcome::Failed ? failure : kFormatErrorGeneral);
+    }
 }
 
 void CFormatJob::RunSteps() {
@@ -125,12 +144,13 @@ void CFormatJob::RunChosenFormat() {
 }
 
 bool CFormatJob::Refuse(FormatErrorCode code) {
-    Post(UM_FORMAT_ERROR, code);
+    Fail(code);
     return false;
 }
 
 bool CFormatJob::CheckPreconditions() {
-    if (sdk::GetDeviceStatus(key_) != sdk::kResultSuccess) return Refuse(kFormatErrorGeneral);
+    // Gone, or no longer the key the user confirmed: as good as not attached.
+    if (!KeyStillConfirmed()) return Refuse(kFormatErrorGeneral);
     sdk::DepositApiHolder deposit(key_);
     if (bootable_ != 0) {
         uint8_t privateZoneOpen = 0;
@@ -154,19 +174,15 @@ bool CFormatJob::CheckPreconditions() {
 }
 
 bool CFormatJob::RunPlainFormat() {
-    if (sdk::GetDeviceStatus(key_) != sdk::kResultSuccess) {
-        Post(UM_FORMAT_ERROR, kFormatErrorGeneral);
-    } else {
-        sdk::AdvancedApiHolder advanced(key_);
-        sdk::FormatRequest request;
-        request.SetActivePartition(0);
-        const std::string label = LabelBytes(label_);
-        request.SetLabel(label);
-        // No label, no entry: one of eleven blanks is no label a disk checker accepts.
-        if (label.empty()) request.SetWriteLabelEntry(0);
-        FormatWithRetries(advanced, request);
-    }
-    // Also after a failure: the system's label is the plain format's own.
+    sdk::AdvancedApiHolder advanced(key_);
+    sdk::FormatRequest request;
+    request.SetActivePartition(0);
+    const std::string label = LabelBytes(label_);
+    request.SetLabel(label);
+    // No label, no entry: one of eleven blanks is no label a disk checker accepts.
+    if (label.empty()) request.SetWriteLabelEntry(0);
+    // A refused or failed format leaves the key as it is: no label either.
+    if (FormatWithRetries(advanced, request) != sdk::kResultSuccess) return false;
     return SetKeyLabel();
 }
 
@@ -175,15 +191,19 @@ sdk::SdkResult CFormatJob::FormatWithRetries(sdk::AdvancedApiHolder& advanced,
     sdk::SdkResult result = sdk::kResultSuccess;
     try {
         if (adjuster_) adjuster_(request);
-        for (int tries = 0;;) {
-            result = advanced.Format(&request, this, 1);
-            if (result == sdk::kResultSuccess || tries >= kLastRetry) break;
-            os::sleepMs(kRetryPauseMs);
-            if (++tries == kReportAfterTries) {
-                ReportErrorOnce(result == sdk::kResultVolumeLockFailed ? kFormatErrorVolumeInUse
-                                                                       : kFormatErrorGeneral);
+        for (int tries = 0;; ++tries) {
+            // The key may have been pulled, or another put in its place, since the last look.
+            if (!KeyStillConfirmed()) {
+                Fail(kFormatErrorGeneral);
+                return sdk::kResultNoDevice;
             }
+            result = advanced.Format(&request, this, 1);
+            if (result == sdk::kResultSuccess) return result;
+            if (tries >= kLastRetry) break;
+            os::sleepMs(kRetryPauseMs);
         }
+        Fail(result == sdk::kResultVolumeLockFailed ? kFormatErrorVolumeInUse
+                                                    : kFormatErrorGeneral);
     } catch (...) {
         TraceException(__LINE__, std::current_exception());
     }
@@ -194,19 +214,22 @@ std::string CFormatJob::KeyRoot() const { return FirstRoot(KeyRoots(key_)); }
 
 bool CFormatJob::SetKeyLabel() const {
     const std::string root = KeyRoot();
-    return !root.empty() && machine::current().storage().setVolumeLabel(root, label_);
+    return !root.empty() && machine::current().storage().setVolumeLabel(root, VolumeLabel(label_));
 }
 
 void CFormatJob::Post(uint32_t message, uint32_t wParam) {
-    if (message == UM_FORMAT_DONE || message == UM_FORMAT_ERROR) runReported_ = true;
     if (target_ != nullptr) target_->PostFormatMessage(message, wParam);
 }
 
-void CFormatJob::ReportErrorOnce(uint32_t code) {
+void CFormatJob::Succeed() {
     sdk::CSyncLock lock(lock_);
-    if (errorReported_ != 0) return;
-    errorReported_ = 1;
-    Post(UM_FORMAT_ERROR, code);
+    outcome_ = Outcome::Done;
+}
+
+void CFormatJob::Fail(uint32_t code) {
+    sdk::CSyncLock lock(lock_);
+    outcome_ = Outcome::Failed;
+    failure_ = code;
 }
 
 void CFormatJob::OnProgress(int32_t percent) {
@@ -217,10 +240,10 @@ void CFormatJob::OnProgress(int32_t percent) {
     Post(UM_FORMAT_PROGRESS, static_cast<uint32_t>(position) & 0xFFFFu);
 }
 
-void CFormatJob::OnSuccess() { Post(UM_FORMAT_DONE); }
+void CFormatJob::OnSuccess() { Succeed(); }
 
-void CFormatJob::OnError(uint32_t, const char*) { ReportErrorOnce(kFormatErrorGeneral); }
+void CFormatJob::OnError(uint32_t, const char*) { Fail(kFormatErrorGeneral); }
 
-void CFormatJob::OnStatusDetail(uint32_t, uint32_t) { Post(UM_FORMAT_ERROR, kFormatErrorGeneral); }
+void CFormatJob::OnStatusDetail(uint32_t, uint32_t) { Fail(kFormatErrorGeneral); }
 
 }  // namespace bootutility::job

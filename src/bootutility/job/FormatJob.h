@@ -4,9 +4,14 @@
 // engine called with a bounded retry, and every outcome posted to the job's target. The job is
 // the engine's FormatSink. The window creates one job and reuses it for every Start.
 //
-// Every run ends with exactly one final report, UM_FORMAT_DONE or UM_FORMAT_ERROR, even when it
-// ends by an exception; the report-once flag is cleared at the start of each run, so an error
-// of an earlier run never silences the next one.
+// Every run has exactly one outcome, reported once with UM_FORMAT_DONE or UM_FORMAT_ERROR when
+// the run has ended, even when it ends by an exception: what the engine and the retries say on
+// the way only decides that outcome. So a run that has told the user it failed writes nothing
+// more, and a "press Start again" is true when it is shown.
+//
+// The job writes only to the key it was given at SetKey, as it was then (its serial and drive,
+// KeyIdentity): before each call to the engine it makes sure the key under that drive is still
+// that key, and ends the run untouched otherwise.
 //
 // Lifetime: the job owns its worker thread. Destroying the job waits for a run in progress to
 // end, so closing the window during a format never frees the job under the running thread, and
@@ -17,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "bootutility/job/KeyIdentity.h"
 #include "bootutility/job/MessageTarget.h"
 #include "sdk/core/DeviceHandle.h"
 #include "sdk/core/ResultCodes.h"
@@ -39,7 +45,6 @@ class CFormatJob : public sdk::FormatSink {
 public:
     // Calls to the engine, and the waits around them.
     static constexpr int kLastRetry = 5;  // six calls at most
-    static constexpr int kReportAfterTries = 4;
     static constexpr uint32_t kRetryPauseMs = 1000;
     static constexpr uint32_t kCompanionPauseMs = 5000;
     static constexpr uint32_t kCompanionResumeMs = 2000;
@@ -51,9 +56,10 @@ public:
     CFormatJob& operator=(const CFormatJob&) = delete;
 
     // Set-up, by the window before each run (never while one is in progress). The label is
-    // UTF-8 as typed; the key is the window's current key.
+    // UTF-8 as typed; the key is the one the user confirmed, taken with its identity as it is
+    // now.
     void SetLabel(std::string label) { label_ = std::move(label); }
-    void SetKey(const sdk::DeviceHandle& key) { key_ = key; }
+    void SetKey(const sdk::DeviceHandle& key);
     void SetWindow(CMessageTarget* target) { target_ = target; }
     void SetBootable(uint32_t bootable) { bootable_ = bootable; }
 
@@ -67,13 +73,15 @@ public:
     uint32_t Bootable() const { return bootable_; }
 
     // Starts Run on a new worker thread. False when a run is still in progress (the window
-    // keeps Start disabled until the run has reported, so that does not happen from it).
+    // keeps Start disabled until the run has reported, and a run reports last of all, so that
+    // does not happen from it).
     bool Start();
     // Waits until the worker thread of the last Start has ended.
     void Wait();
     bool IsRunning() const { return running_.load(); }
 
-    // The worker thread's body: preconditions, the companion's pause, the format, its resume.
+    // The worker thread's body: preconditions, the companion's pause, the format, its resume,
+    // and the run's one final report.
     void Run();
 
     // FormatSink.
@@ -85,27 +93,31 @@ public:
 
 protected:
     virtual void RunBootableFormat() = 0;
-    // The result of setting the label through the system.
+    // The result of setting the label through the system; false also when the format failed,
+    // for then no label is set.
     virtual bool RunPlainFormat();
-    // True when the key may be formatted; otherwise the refusal has been posted. Device flags
-    // that cannot be read refuse the format (code 0), as flags that forbid it do (code 5).
+    // True when the key may be formatted; otherwise the refusal is the run's outcome. Device
+    // flags that cannot be read refuse the format (code 0), as flags that forbid it do (code 5).
     virtual bool CheckPreconditions();
 
-    // Posts to the target; a DONE or ERROR is the run's final report.
+    // Posts to the target; only progress goes out during a run.
     void Post(uint32_t message, uint32_t wParam = 0);
-    // Posts UM_FORMAT_ERROR with code unless this run has already reported an error.
-    void ReportErrorOnce(uint32_t code);
-    // Calls Format up to six times, 1000 ms apart; after the fourth failed call reports once
-    // code 3 for a volume the engine could not lock (7), else code 0. An exception ends the
-    // loop. The last result.
+    // The run's outcome so far; the last word counts (a failed call that a later call mends is
+    // no failure), and it is reported when the run ends.
+    void Succeed();
+    void Fail(uint32_t code);
+    // Calls Format up to six times, 1000 ms apart, each time only if the key is still the
+    // confirmed one. A run whose calls all failed fails with code 3 when the engine could not
+    // lock the volume at the last call (7), else code 0. An exception ends the loop. The last
+    // result.
     sdk::SdkResult FormatWithRetries(sdk::AdvancedApiHolder& advanced,
                                      sdk::FormatRequest& request);
+    // Whether the key the job was given is attached, usable and still the confirmed key.
+    bool KeyStillConfirmed() const { return IsConfirmedKey(key_, confirmed_); }
     // The key's first root ("E:\"), empty when the key has no drive.
     std::string KeyRoot() const;
-    // SetVolumeLabel of the key's root to the job's label.
+    // SetVolumeLabel of the key's root to the job's label, as the format writes it.
     bool SetKeyLabel() const;
-    // Whether the run has posted its final report.
-    bool RunReported() const { return runReported_.load(); }
 
     // Waits for the worker; every concrete job calls it first thing in its destructor, so the
     // thread never runs on a half-destroyed job.
@@ -117,15 +129,21 @@ private:
     void RunSteps();
     void RunChosenFormat();
     bool Refuse(FormatErrorCode code);
+    // The outcome as its one message, posted when the run has ended.
+    void ReportOutcome();
+
+    enum class Outcome { None, Done, Failed };
 
     std::string label_;
     sdk::DeviceHandle key_;
+    KeyIdentity confirmed_;
     CMessageTarget* target_ = nullptr;
     RequestAdjuster adjuster_;
     uint32_t bootable_ = 1;
-    uint32_t errorReported_ = 0;  // under lock_
+    // Under lock_: set by the worker, the engine's callbacks among them.
     sdk::CSyncCriticalSection lock_;
-    std::atomic<bool> runReported_{false};
+    Outcome outcome_ = Outcome::None;
+    uint32_t failure_ = kFormatErrorGeneral;
     // The engine's increments so far in this run, and where they start on the bar (worker only).
     int64_t progress_ = 0;
     int64_t progressBase_ = 0;

@@ -37,8 +37,14 @@ bool IsLabelAccepted(std::string_view utf8) {
     return CheckLabel(utf8) != LabelVerdict::InvalidCharacter;
 }
 
+std::string VolumeLabel(std::string_view utf8) {
+    const size_t first = utf8.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(utf8.substr(first, utf8.find_last_not_of(' ') - first + 1));
+}
+
 std::string LabelBytes(std::string_view utf8) {
-    const auto bytes = Encode(utf8);
+    const auto bytes = Encode(VolumeLabel(utf8));
     return bytes && bytes->size() <= kLabelLimit ? *bytes : std::string();
 }
 

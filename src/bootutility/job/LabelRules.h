@@ -29,8 +29,13 @@ LabelVerdict CheckLabel(std::string_view utf8);
 // window shows string 62 (caption 63) and empties the edit.
 bool IsLabelAccepted(std::string_view utf8);
 
-// The label's code page 850 bytes, as the format request's label field takes them; empty for
-// a label CheckLabel does not call valid.
+// The label as the key gets it: the text without blanks at either end. A FAT label is padded
+// with blanks, so trailing ones say nothing, and one that starts with a blank makes a root
+// directory entry that disk checkers refuse; a label of blanks only is no label.
+std::string VolumeLabel(std::string_view utf8);
+
+// The code page 850 bytes of VolumeLabel(utf8), as the format request's label field takes them;
+// empty for a label CheckLabel does not call valid.
 std::string LabelBytes(std::string_view utf8);
 
 }  // namespace bootutility::job

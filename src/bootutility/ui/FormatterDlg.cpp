@@ -123,6 +123,9 @@ void CFormatterDlg::OnMakeBootClicked() {
 }
 
 void CFormatterDlg::EndProgram() {
+    ending_ = true;
+    // A warning still open under the message that ends the program is answered Cancel.
+    messages_.CloseAll();
     labelText_ = label_.GetText();
     if (about_.isVisible()) about_.done(QDialog::Rejected);  // the quit ends every modal run
     QDialog::accept();

@@ -142,9 +142,15 @@ private:
     void RetextMenu();
     void SelectLanguage(int command);
 
-    // Start: the warning, then the hand-over to the format job's worker thread.
+    // Start: the warning, then the hand-over to the format job's worker thread, of the key the
+    // warning was about and of no other.
     void OnStart();
-    void HandOverToJob();
+    void ConfirmAndHandOver();
+    void OnWarningCancelled();
+    void HandOverToJob(const sdk::DeviceHandle& key);
+    // From Start until the run's result has been handled: key events leave Start and the label
+    // as they are.
+    bool StartInProgress() const { return confirming_ || formatting_; }
     // Every change of the label's text (EN_CHANGE).
     void OnLabelChanged();
     // A wait of the window's thread, with the window drawn as it stands first.
@@ -185,6 +191,9 @@ private:
     bool formatRunning_ = false;
     // Start to result: key events refresh the fields but leave Start disabled meanwhile.
     bool formatting_ = false;
+    bool confirming_ = false;
+    // Set once the program is ending: nothing starts after that.
+    bool ending_ = false;
     std::unique_ptr<job::CBootFormatJob> job_;
 
     QMenuBar* menuBar_ = nullptr;  // owned by the window once attached

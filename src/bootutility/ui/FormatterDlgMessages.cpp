@@ -117,9 +117,10 @@ void CFormatterDlg::OnKeyChanged() {
 
 void CFormatterDlg::FillDisplay() {
     const sdk::DeviceHandle key = CurrentKey();
-    // A key that announces itself again during a format is shown, but Start waits for the
-    // format's result: a second Start would change the job under its running worker.
-    if (!formatting_) {
+    // A key that announces itself again during a Start is shown, but Start waits for the
+    // format's result (a second Start would change the job under its running worker), and the
+    // label typed for the format stays.
+    if (!StartInProgress()) {
         close_.SetDefaultButton(false);
         start_.SetDefaultButton(true);
         start_.setEnabled(true);
@@ -141,7 +142,7 @@ void CFormatterDlg::FillDisplay() {
     allocation_.clear();
     allocation_.AddItem(LoadText(kDefaultAllocationString));
     allocation_.setCurrentIndex(0);
-    label_.SetText(defaultLabel_);
+    if (!StartInProgress()) label_.SetText(defaultLabel_);
     about_.SetKey(key);
     if (about_.isVisible()) PostWindowMessage(&about_, UM_KEY_CHANGED);
 }
@@ -158,7 +159,7 @@ void CFormatterDlg::OnKeyRemoved() {
     fileSystem_.clear();
     allocation_.clear();
     firmware_.SetText("FW:");
-    label_.SetText("");
+    if (!StartInProgress()) label_.SetText("");
     if (about_.isVisible()) PostWindowMessage(&about_, UM_KEY_REMOVED);
     UpdateTitle();
 }

@@ -1,5 +1,6 @@
 // Start: the warning, the Explorer windows sent away from the key's drive, and the hand-over of
 // the key to the format job's worker thread; the volume label's check as it is typed.
+#include "bootutility/job/KeyIdentity.h"
 #include "bootutility/job/LabelRules.h"
 #include "bootutility/ui/FormatterDlg.h"
 #include "bootutility/ui/WindowMessages.h"
@@ -17,27 +18,56 @@ constexpr int kWarningCaption = 47;
 }  // namespace
 
 void CFormatterDlg::OnStart() {
-    if (job_) {
-        start_.setEnabled(false);
-        const MessageAnswer answer =
-            messages_.Show(kWarningString, kWarningCaption, MessageIcon::Warning,
-                           MessageButtons::OkCancel, MessageDefault::Cancel);
-        if (answer == MessageAnswer::Ok) {
-            HandOverToJob();
-        } else {
-            if (sdk::GetDeviceStatus(CurrentKey()) == 0) {
-                start_.setEnabled(true);
-                start_.setFocus();
-            }
-            close_.setEnabled(true);
-        }
-    }
+    if (job_ && !StartInProgress() && !ending_) ConfirmAndHandOver();
     // The first reports of the run are handled after this pause.
     PauseWindow(kStartPauseMs);
 }
 
-void CFormatterDlg::HandOverToJob() {
-    const sdk::DeviceHandle key = CurrentKey();
+// The warning is about the key shown when it opens. Keys may come and go while it is open: the
+// answer counts only for that key, still alone and under the same drive. Another key in its
+// place is asked about anew (the label typed stays, the display shows the new key); no key at
+// all is refused as the job refuses a key that is gone; a second key ends the program.
+void CFormatterDlg::ConfirmAndHandOver() {
+    start_.setEnabled(false);
+    confirming_ = true;
+    for (;;) {
+        const sdk::DeviceHandle asked = CurrentKey();
+        const job::KeyIdentity confirmed = job::IdentityOf(asked);
+        const MessageAnswer answer =
+            messages_.Show(kWarningString, kWarningCaption, MessageIcon::Warning,
+                           MessageButtons::OkCancel, MessageDefault::Cancel);
+        if (ending_ || acceptedKeys_ > 1) return;  // the one-Datakite message ends the program
+        if (answer != MessageAnswer::Ok) {
+            OnWarningCancelled();
+            return;
+        }
+        const sdk::DeviceHandle now = CurrentKey();
+        const job::KeyIdentity present = job::IdentityOf(now);
+        if (present.IsEmpty()) {
+            confirming_ = false;
+            formatting_ = true;
+            close_.setEnabled(false);
+            PostWindowMessage(this, UM_FORMAT_ERROR, job::kFormatErrorGeneral);
+            return;
+        }
+        if (present == confirmed && now == asked) {
+            confirming_ = false;
+            HandOverToJob(now);
+            return;
+        }
+    }
+}
+
+void CFormatterDlg::OnWarningCancelled() {
+    confirming_ = false;
+    if (sdk::GetDeviceStatus(CurrentKey()) == 0) {
+        start_.setEnabled(true);
+        start_.setFocus();
+    }
+    close_.setEnabled(true);
+}
+
+void CFormatterDlg::HandOverToJob(const sdk::DeviceHandle& key) {
     char drives[260] = {};
     uint32_t length = sizeof drives;
     sdk::GetDriveLetters(key, drives, &length);
@@ -50,8 +80,7 @@ void CFormatterDlg::HandOverToJob() {
     job_->SetBootable(makeBoot_.GetCheck() ? 1 : 0);
     formatting_ = true;
     if (!job_->Start()) {
-        // Start stays disabled until a run has reported, so this means a run that never ended:
-        // say so rather than wait for a result that cannot come.
+        // No thread for the run: it ends here, told as a run that could not format.
         PostWindowMessage(this, UM_FORMAT_ERROR, job::kFormatErrorGeneral);
     }
 }

@@ -1,6 +1,6 @@
 #include "bootutility/ui/MessagePresenter.h"
 
-#include <QMessageBox>
+#include <algorithm>
 
 #include "skinlib/LangString.h"
 
@@ -10,6 +10,16 @@ CMessagePresenter::CMessagePresenter(QWidget* owner) : owner_(owner) {}
 
 void CMessagePresenter::SetAnswerer(Answerer answerer) {
     answerer_ = std::move(answerer);
+}
+
+void CMessagePresenter::SetObserver(Observer observer) {
+    observer_ = std::move(observer);
+}
+
+void CMessagePresenter::CloseAll() {
+    for (const QPointer<QMessageBox>& box : open_) {
+        if (box) box->done(QMessageBox::Cancel);
+    }
 }
 
 MessageAnswer CMessagePresenter::Show(int textId, int captionId, MessageIcon icon,
@@ -23,7 +33,8 @@ MessageAnswer CMessagePresenter::Show(int textId, int captionId, MessageIcon ico
 MessageAnswer CMessagePresenter::ShowText(const std::string& text, const std::string& caption,
                                           MessageIcon icon, MessageButtons buttons,
                                           MessageDefault defaultButton) {
-    if (answerer_) return answerer_({text, caption, icon, buttons, defaultButton});
+    const ShownMessage message{text, caption, icon, buttons, defaultButton};
+    if (answerer_) return answerer_(message);
     const QMessageBox::Icon shown = icon == MessageIcon::Error     ? QMessageBox::Critical
                                     : icon == MessageIcon::Warning ? QMessageBox::Warning
                                                                    : QMessageBox::Information;
@@ -34,7 +45,11 @@ MessageAnswer CMessagePresenter::ShowText(const std::string& text, const std::st
     const bool cancelFirst =
         buttons == MessageButtons::OkCancel && defaultButton == MessageDefault::Cancel;
     box.setDefaultButton(cancelFirst ? QMessageBox::Cancel : QMessageBox::Ok);
-    return box.exec() == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+    open_.emplace_back(&box);
+    if (observer_) observer_(box, message);
+    const int answer = box.exec();
+    open_.erase(std::remove(open_.begin(), open_.end(), QPointer<QMessageBox>(&box)), open_.end());
+    return answer == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 
 }  // namespace bootutility::ui

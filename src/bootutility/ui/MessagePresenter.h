@@ -1,10 +1,13 @@
 #pragma once
 // The window's message boxes: every text a string-table id looked up in the current language
-// when the box is shown, the window as owner. Tests answer the boxes instead of a person.
+// when the box is shown, the window as owner. Tests answer the boxes instead of a person: with
+// an answerer in place of the box, or by watching each real box open and clicking it later.
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace bootutility::ui {
 
@@ -25,6 +28,7 @@ struct ShownMessage {
 class CMessagePresenter {
 public:
     using Answerer = std::function<MessageAnswer(const ShownMessage&)>;
+    using Observer = std::function<void(QMessageBox&, const ShownMessage&)>;
 
     explicit CMessagePresenter(QWidget* owner);
 
@@ -37,10 +41,17 @@ public:
                            MessageDefault defaultButton = MessageDefault::Ok);
     // Replaces the modal box; an empty answerer brings it back.
     void SetAnswerer(Answerer answerer);
+    // Told of each real box just before it runs.
+    void SetObserver(Observer observer);
+
+    // Closes every box still open, as Cancel: the program is ending under them.
+    void CloseAll();
 
 private:
     QPointer<QWidget> owner_;
     Answerer answerer_;
+    Observer observer_;
+    std::vector<QPointer<QMessageBox>> open_;  // innermost last
 };
 
 }  // namespace bootutility::ui

@@ -44,6 +44,8 @@ uint32_t FatFormatter::Execute(FormatRequest& request) {
 }
 
 uint32_t FatFormatter::chooseSources(const FormatRequest& request) {
+    // Whichever records are used, the label entry is the request's to ask for.
+    writeLabelEntry_ = request.GetWriteLabelEntry() != 0;
     if (request.GetReuseLayout() &&
         ReadReusableLayout(sectors_, handle_, mbr_.data(), bootSectors_.data())) {
         bootSectorSupplied_ = true;
@@ -65,7 +67,6 @@ uint32_t FatFormatter::chooseSources(const FormatRequest& request) {
         std::copy(boot.begin(), boot.end(), bootSectors_.begin());
         bootSectorSupplied_ = false;
     }
-    writeLabelEntry_ = request.GetWriteLabelEntry() != 0;
     return kResultSuccess;
 }
 

@@ -24,21 +24,15 @@ TEST_F(FormatSinkTest, ProgressIncrementsBecomeTheBarsPosition) {
     EXPECT_EQ(target.pairs().back(), (std::pair<uint32_t, uint32_t>{UM_FORMAT_PROGRESS, 100}));
 }
 
-TEST_F(FormatSinkTest, EngineErrorsAreReportedOnceAndTheOtherNotificationsAsTheyCome) {
+// What the engine says on the way decides the run's outcome; the outcome is told once, when the
+// run ends (RetryTest), so none of these posts anything.
+TEST_F(FormatSinkTest, OnlyProgressIsPostedOnTheWay) {
+    job.SetBootable(0);
     job.OnError(17, "error while trying to write to disk");
-    job.OnError(3, "again");
     job.OnStatus(5);
     job.OnStatusDetail(1, 2);
-    job.OnStatusDetail(3, 4);
-    EXPECT_EQ(target.pairs(), (Pairs{{UM_FORMAT_ERROR, kFormatErrorGeneral},
-                                     {UM_FORMAT_ERROR, kFormatErrorGeneral},
-                                     {UM_FORMAT_ERROR, kFormatErrorGeneral}}));
-}
-
-TEST_F(FormatSinkTest, SuccessOfAPlainFormatIsDoneAtOnce) {
-    job.SetBootable(0);
     job.OnSuccess();
-    EXPECT_EQ(target.pairs(), (Pairs{{UM_FORMAT_DONE, 0}}));
+    EXPECT_TRUE(target.pairs().empty());
 }
 
 }  // namespace

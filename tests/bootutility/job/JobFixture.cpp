@@ -43,6 +43,11 @@ std::vector<Posted> RecordingTarget::messages() const {
     return messages_;
 }
 
+void RecordingTarget::clear() {
+    std::lock_guard lock(mutex_);
+    messages_.clear();
+}
+
 std::vector<std::pair<uint32_t, uint32_t>> RecordingTarget::pairs() const {
     std::vector<std::pair<uint32_t, uint32_t>> out;
     for (const Posted& p : messages()) out.emplace_back(p.message, p.wParam);

@@ -58,6 +58,8 @@ public:
     std::vector<std::pair<uint32_t, uint32_t>> pairs() const;
     // The final reports (UM_FORMAT_DONE and UM_FORMAT_ERROR) in order.
     std::vector<Posted> finals() const;
+    // Forgets the messages so far (between runs).
+    void clear();
     // Called at each post, on the poster's thread; may throw to test the poster.
     std::function<size_t(uint32_t message)> note;
 

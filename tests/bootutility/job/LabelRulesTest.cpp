@@ -50,6 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"Straße", LabelVerdict::Valid, "Stra\xE1" "e"},
         LabelCase{"ı", LabelVerdict::Valid, "\xD5"},  // dotless i is in the code page
         LabelCase{"«Ü»", LabelVerdict::Valid, "\xAE\x9A\xAF"},
+        // Blanks at either end are not part of the label: blanks only are no label.
+        LabelCase{"   ", LabelVerdict::Valid, ""},
+        LabelCase{" LEAD", LabelVerdict::Valid, "LEAD"},
+        LabelCase{"  IN SIDE  ", LabelVerdict::Valid, "IN SIDE"},
         LabelCase{"TWELVE CHARS", LabelVerdict::TooLong, ""},
         LabelCase{"ÉÉÉÉÉÉÉÉÉÉÉÉ", LabelVerdict::TooLong, ""},
         LabelCase{"Price €5", LabelVerdict::InvalidCharacter, ""},  // not in code page 850

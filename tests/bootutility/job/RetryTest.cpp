@@ -1,5 +1,11 @@
 // The engine called again, 1000 ms apart, at most six times; what the window hears meanwhile.
 #include "JobFixture.h"
+#include "KeyImage.h"
+#include "machine/sim/plug/FactoryVolume.h"
+
+#include <fstream>
+#include <functional>
+#include <sstream>
 
 namespace jobtest {
 namespace {
@@ -8,6 +14,12 @@ using namespace bootutility::job;
 
 class Retries : public JobTest, public ::testing::WithParamInterface<bool> {
 protected:
+    std::string imageBytes() const {
+        std::ifstream in(folder / "key.img", std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
     void SetUp() override {
         KeySettings settings = keySettings(65536);
         start(Family::WinXP, settings);
@@ -16,46 +28,81 @@ protected:
     }
 };
 
-// Another program keeps the volume open, so the engine cannot take it offline: 7 each time.
-TEST_P(Retries, AVolumeInUseIsTriedSixTimesAndReportedOnceAfterTheFourth) {
+// Another program keeps the volume open, so the engine cannot take it offline: 7 each time. The
+// run tells the window once, when the sixth call has failed: "press Start again" is true then.
+TEST_P(Retries, AVolumeInUseIsTriedSixTimesAndReportedOnceAtTheEnd) {
     ASSERT_NE(stack().holdVolumeOpen('E'), 0u);
     run(GetParam());
     const auto ticks = lockTicks();
     ASSERT_EQ(ticks.size(), 6u);
     for (size_t i = 1; i < ticks.size(); ++i)
         EXPECT_GE(ticks[i] - ticks[i - 1], CFormatJob::kRetryPauseMs) << "between calls " << i;
-    const auto finals = target.finals();
-    ASSERT_EQ(finals.size(), 1u);
-    EXPECT_EQ(finals[0], (Posted{UM_FORMAT_ERROR, kFormatErrorVolumeInUse, 0, 0}));
-    EXPECT_EQ(finals[0].noted, 4u);
-    EXPECT_GE(finals[0].tick, ticks[3] + CFormatJob::kRetryPauseMs);
+    EXPECT_EQ(target.pairs(), (std::vector<std::pair<uint32_t, uint32_t>>{
+                                  {UM_FORMAT_ERROR, kFormatErrorVolumeInUse}}));
+    EXPECT_EQ(target.finals()[0].noted, 6u);
     EXPECT_EQ(writes(), 0u);
 }
 
-// A write the key refuses: the engine reports it at once; the calls go on, and the window
-// hears of it only once in the run.
-TEST_P(Retries, AFailureInsideTheEngineIsReportedOnceAtTheFirstCall) {
+// A write the key refuses: the engine says so at once, the calls go on, and the window hears of
+// it once, after the last call; nothing is written after that.
+TEST_P(Retries, AFailureInsideTheEngineIsReportedOnceAfterTheLastCall) {
     key->failWritesAt(0);
+    target.note = [this](uint32_t) { return writes(); };
     run(GetParam());
     EXPECT_EQ(lockRequests(), 6u);
     const auto finals = target.finals();
     ASSERT_EQ(finals.size(), 1u);
     EXPECT_EQ(finals[0], (Posted{UM_FORMAT_ERROR, kFormatErrorGeneral, 0, 0}));
-    EXPECT_EQ(finals[0].noted, 1u);
+    EXPECT_EQ(finals[0].noted, writes()) << "a write after the failure was told";
 }
 
-TEST_P(Retries, AFormatThatSucceedsOnASecondCallEndsDone) {
-    key->failWritesAt(0);
+// The first call fails at the root directory, after the FATs; the second call goes through. The
+// failure is mended, so it is never told: one outcome, done.
+TEST_P(Retries, AFormatThatSucceedsOnASecondCallEndsDoneAlone) {
+    run(GetParam());  // a first format shows where the root directory lies
+    const KeyImage image(folder / "key.img");
+    const Sector bs = image.bootSector();
+    const uint32_t root = image.partitionStart() + 1 + 2 * uint32_t(get16(bs, 0x16));
+    target.clear();
+    pc->storageStack().requestLog().clear();
+    key->makeNotReady(0);  // back from the first format at once
+    key->failWritesAt(root);
     target.note = [this](uint32_t message) {
-        if (message == UM_FORMAT_ERROR) key->clearFaults();
+        if (message == UM_FORMAT_PROGRESS && lockRequests() == 2) key->clearFaults();
         return lockRequests();
     };
     run(GetParam());
     EXPECT_EQ(lockRequests(), 2u);
     const auto finals = target.finals();
-    ASSERT_EQ(finals.size(), 2u);
-    EXPECT_EQ(finals[0], (Posted{UM_FORMAT_ERROR, kFormatErrorGeneral, 0, 0}));
-    EXPECT_EQ(finals[1], (Posted{UM_FORMAT_DONE, 0, 0, 0}));
+    ASSERT_EQ(finals.size(), 1u);
+    EXPECT_EQ(finals[0], (Posted{UM_FORMAT_DONE, 0, 0, 0}));
+    EXPECT_EQ(finals[0].noted, 2u);
+}
+
+// A run that is refused or fails leaves the key as it was, byte for byte: no label is set on
+// a volume the format never wrote.
+TEST_P(Retries, AFailedFormatLeavesTheKeyAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {"volume in use", [this] { stack().holdVolumeOpen('E'); }, kFormatErrorVolumeInUse},
+        {"first write refused", [this] { key->failWritesAt(0); }, kFormatErrorGeneral},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        target.clear();
+        ASSERT_TRUE(machine::sim::writeFactoryVolume(*key->storage(), 65536, 0x5EED));
+        const std::string before = imageBytes();
+        c.prepare();
+        run(GetParam(), "NEWLABEL");
+        EXPECT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_ERROR, c.code, 0, 0}}));
+        EXPECT_TRUE(imageBytes() == before) << "the key changed";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Retries, ::testing::Values(false, true),

@@ -3,6 +3,9 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -127,6 +130,19 @@ TEST_F(LanguageTest, PreferenceFileReadAndWritten) {
     WriteLanguagePreference(1033);
     EXPECT_EQ(readFile(iniPath()), std::string("[") + kSection + "]\nSettingLanguage=1033\n");
     EXPECT_EQ(ReadLanguagePreference(), 1033);
+}
+
+// A FIFO under the preferences file's name holds no preference, and the window still comes up
+// (it used to wait for a writer before it appeared); choosing a language leaves the FIFO be.
+TEST_F(LanguageTest, APreferencesFifoIsNoPreference) {
+    installed({1033, 1031}, 1031);
+    std::filesystem::create_directories(iniPath().parent_path());
+    ASSERT_EQ(::mkfifo(iniPath().c_str(), 0600), 0);
+    auto dlg = window();
+    ASSERT_TRUE(dlg->IsInitialised());
+    EXPECT_EQ(dlg->CurrentLanguageItem(), 1237) << "the user's language, as with no file";
+    action(dlg->LanguageMenuBar(), 1236)->trigger();
+    EXPECT_EQ(std::filesystem::status(iniPath()).type(), std::filesystem::file_type::fifo);
 }
 
 TEST_F(LanguageTest, OnlyEnglishInstalled) {

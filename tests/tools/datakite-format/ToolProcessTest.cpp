@@ -114,6 +114,10 @@ Sector customBootSector() {
     Sector s(512, 0);
     const uint8_t head[] = {0xEB, 0x58, 0x90, 'C', 'U', 'S', 'T', 'O', 'M', ' ', ' '};
     std::memcpy(s.data(), head, sizeof head);
+    s[0x0C] = 0x02;  // 512 bytes per sector, 1 per cluster, 1 reserved, 2 FATs: a real one's
+    s[0x0D] = 1;
+    s[0x0E] = 1;
+    s[0x10] = 2;
     s[0x15] = 0xF8;  // media, drive number and extended signature: kept from a supplied sector
     s[0x24] = 0x80;
     s[0x26] = 0x29;
@@ -151,6 +155,16 @@ TEST(DatakiteFormatProcess, BootSectorFileAndReuse) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(codeKept()) << "the key's records are reused";
     expectReadable(image, "AGAIN");
+
+    // Reused records take the request's label entry as fresh ones do: none when asked for none,
+    // and none for no label.
+    run = RunDatakiteFormat({"--image", image.string(), "--label", "AGAIN", "--no-label-entry"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(codeKept());
+    expectReadable(image, "AGAIN", false);
+    run = RunDatakiteFormat({"--image", image.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    expectReadable(image, "");
 
     run = RunDatakiteFormat({"--image", image.string(), "--label", "AGAIN", "--no-reuse"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -226,6 +240,27 @@ TEST(DatakiteFormatProcess, BadInputExitsWith2AndMakesNoImage) {
         EXPECT_FALSE(std::filesystem::exists(image));
     }
     EXPECT_EQ(std::filesystem::file_size(odd), 1000u);
+}
+
+// 512 bytes that are no FAT boot sector (here a master boot record's start) are refused before
+// anything is made: the volume would be misread ("Dirty bit is set").
+TEST(DatakiteFormatProcess, ABootSectorFileThatIsNoBootSectorIsRefused) {
+    ScratchFolder folder;
+    const auto image = folder / "key.img";
+    const auto file = folder / "mbr.bin";
+    Sector mbr(512, 0);
+    const uint8_t code[] = {0xFA, 0x33, 0xC0, 0x8E, 0xD0, 0xBC, 0x00, 0x7C};
+    std::memcpy(mbr.data(), code, sizeof code);
+    mbr[0x1BE] = 0x80;
+    mbr[0x1FE] = 0x55;
+    mbr[0x1FF] = 0xAA;
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(mbr.data()), 512);
+    const auto run = RunDatakiteFormat(
+        {"--image", image.string(), "--size", "16M", "--boot-sector", file.string()});
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_TRUE(contains(run.output, "is no FAT boot sector: it does not start with a jump"))
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(image));
 }
 
 TEST(DatakiteFormatProcess, HelpNamesTheOptions) {
