@@ -71,6 +71,9 @@ read_parameters:
         imul ecx, edx
         add eax, ecx
         mov [DP_ROOT], eax
+        mov [DP_FAT_SECTORS], dx
+        mov cl, [bp + 0x10]
+        mov [DP_FATS], cl
         mov cx, [bp + 0x11]
         mov [DP_ROOT_ENTRIES], cx
         add cx, 15
