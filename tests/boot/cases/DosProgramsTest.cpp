@@ -16,11 +16,20 @@ namespace {
 using namespace std::chrono_literals;
 constexpr auto kStep = 60s;
 
-// datakite-format's layout of a 16 MiB key: one partition from sector 63 to the end.
-KeyLayout formattedKey16MiB() {
-    return {.totalSectors = 32768, .startSector = 63, .heads = 16, .fatBits = 16,
-            .sectorsPerCluster = 1, .partitionType = 0x04};
-}
+// Keys as datakite-format lays them out: one partition from sector 63 to the end.
+struct FormattedKey {
+    const char* name;
+    const char* size;
+    KeyLayout layout;
+};
+void PrintTo(const FormattedKey& k, std::ostream* os) { *os << k.name; }
+
+const FormattedKey kKeys[] = {
+    {"Fat16", "16M", {.totalSectors = 32768, .startSector = 63, .heads = 16, .fatBits = 16,
+                      .sectorsPerCluster = 1, .partitionType = 0x04}},
+    {"Fat12", "8M", {.totalSectors = 16384, .startSector = 63, .heads = 16, .fatBits = 12,
+                     .sectorsPerCluster = 8, .partitionType = 0x01}},
+};
 
 constexpr std::string_view kAutoexec = "@ECHO OFF\r\nECHO Autoexec ran with PATH %PATH%\r\n";
 
@@ -52,9 +61,9 @@ constexpr std::string_view kArgs =
     "ECHO back from inner\r\n";
 constexpr std::string_view kInner = "ECHO in %0 with %1\r\n";
 
-::testing::AssertionResult buildKey(KeyImage& image) {
+::testing::AssertionResult buildKey(KeyImage& image, const char* size) {
     const ToolResult format =
-        runHostTool({ZD_DATAKITE_FORMAT, "--image", image.file().string(), "--size", "16M",
+        runHostTool({ZD_DATAKITE_FORMAT, "--image", image.file().string(), "--size", size,
                      "--bootable", "--label", "STARTUPDISK", "--time-scale", "0.01"});
     if (format.exitCode != 0) return ::testing::AssertionFailure() << format.output;
     const std::pair<const char*, std::vector<uint8_t>> files[] = {
@@ -112,11 +121,13 @@ std::string mtools(const KeyImage& image, const std::string& command, const std:
     return runHostTool({command, "-i", target, path}).output;
 }
 
-TEST(DosPrograms, RunFromAStartupKeyAndChangeIt) {
+class DosPrograms : public ::testing::TestWithParam<FormattedKey> {};
+
+TEST_P(DosPrograms, RunFromAStartupKeyAndChangeIt) {
     ZD_SKIP_WITHOUT_QEMU();
     TempFolder folder;
-    KeyImage image(folder.path() / "key.img", formattedKey16MiB());
-    ASSERT_TRUE(buildKey(image));
+    KeyImage image(folder.path() / "key.img", GetParam().layout);
+    ASSERT_TRUE(buildKey(image, GetParam().size));
     {
         auto pc = std::make_unique<QemuMachine>(
             QemuOptions{.image = image.file(), .device = BootDevice::UsbStorage, .writable = true});
@@ -179,6 +190,9 @@ TEST(DosPrograms, RunFromAStartupKeyAndChangeIt) {
     EXPECT_EQ(root.find("GONE"), std::string::npos) << root;
     EXPECT_NE(root.find("README   TXT"), std::string::npos) << root;
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, DosPrograms, ::testing::ValuesIn(kKeys),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zdtest
