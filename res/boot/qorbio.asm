@@ -13,9 +13,10 @@
 ;   FAT12 or FAT16 is decided by the cluster count (below 4085: FAT12).
 ;
 ; Memory while the system runs
-;   0000:0500  volume parameters          0000:0700  this file (free once QORDOS.COM runs)
-;   0000:2000  QORDOS.COM and its buffers 0000:6000  system stack, up to 7000h
-;   1000:0000  COMMAND.COM's program segment (code at 1000:0100)
+;   0000:0500  volume parameters          0000:0600  QORDOS.COM's tables and buffers (this
+;   0000:2000  QORDOS.COM                            file was at 0700h until then)
+;   0000:6000  system stack, up to 7000h  0070:0000  memory arena (see qordos.asm) up to the
+;   1000:0000  COMMAND.COM's program segment (code at 1000:0100)     end that INT 12h reports
 
 bits 16
 cpu 386
@@ -71,6 +72,9 @@ read_parameters:
         imul ecx, edx
         add eax, ecx
         mov [DP_ROOT], eax
+        mov [DP_FAT_SECTORS], dx
+        mov cl, [bp + 0x10]
+        mov [DP_FATS], cl
         mov cx, [bp + 0x11]
         mov [DP_ROOT_ENTRIES], cx
         add cx, 15

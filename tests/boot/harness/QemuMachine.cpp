@@ -102,7 +102,8 @@ QemuMachine::QemuMachine(QemuOptions options) : options_(std::move(options)) {
         "-m", std::to_string(options_.memoryMiB), "-vga", "std", "-display", "none",
         "-nic", "none", "-serial", "none", "-parallel", "none", "-monitor", "none",
         "-qmp", "unix:" + socketPath + ",server=on,wait=off",
-        "-drive", "if=none,id=key,format=raw,snapshot=on,file=" +
+        "-drive", std::string("if=none,id=key,format=raw,") +
+                      (options_.writable ? "" : "snapshot=on,") + "file=" +
                       driveOption(std::filesystem::absolute(options_.image).string())};
     if (options_.device == BootDevice::UsbStorage) {
         args.insert(args.end(), {"-device", "qemu-xhci,id=xhci", "-device",

@@ -1,10 +1,10 @@
 #pragma once
 // A PC in QEMU that starts from a raw disk image, for tests that must prove an image really
 // boots. Headless (no display, no network, TCG: no KVM needed), SeaBIOS, the image attached as
-// a USB mass-storage device on an XHCI controller or as an IDE disk, never written (QEMU keeps
-// its writes in a temporary overlay). Keys are typed through the monitor's sendkey and the
-// 80 x 25 text screen is read from video memory (0xB8000) through QMP. QEMU is always killed
-// when the object goes.
+// a USB mass-storage device on an XHCI controller or as an IDE disk, not written unless asked
+// (QEMU keeps its writes in a temporary overlay). Keys are typed through the monitor's sendkey
+// and the 80 x 25 text screen is read from video memory (0xB8000) through QMP. QEMU is always
+// killed when the object goes.
 //
 // Waits here are real time: the emulator runs at its own pace, whatever the os clock says.
 #include <chrono>
@@ -24,6 +24,7 @@ struct QemuOptions {
     std::filesystem::path image;
     BootDevice device = BootDevice::UsbStorage;
     int memoryMiB = 32;
+    bool writable = false;  // the guest's writes reach the image (no temporary overlay)
 };
 
 class QemuMachine {
