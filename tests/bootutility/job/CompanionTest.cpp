@@ -1,6 +1,8 @@
 // The companion program's "Bundlor Dialog": paused before the format, resumed after it.
 #include "JobFixture.h"
 
+#include <algorithm>
+
 namespace jobtest {
 namespace {
 
@@ -48,7 +50,15 @@ TEST_F(Companion, IsToldToPauseBeforeAndToResumeAfterTheFormat) {
     EXPECT_LE(commands[0].tick, messages[0].tick);
     EXPECT_GE(messages[1].tick - messages[0].tick, CFormatJob::kCompanionPauseMs);
     EXPECT_LE(messages[1].tick, lockTicks().front());  // the format waits for the pause
-    EXPECT_GE(commands[1].tick - messages[2].tick, CFormatJob::kCompanionResumeMs);
+    // The companion is resumed a pause after the format's last progress, and the run's one
+    // report comes when the run has ended, after the resume.
+    const auto all = target.messages();
+    const auto lastProgress = std::find_if(all.rbegin(), all.rend(), [](const Posted& p) {
+        return p.message == UM_FORMAT_PROGRESS;
+    });
+    ASSERT_NE(lastProgress, all.rend());
+    EXPECT_GE(commands[1].tick, lastProgress->tick + CFormatJob::kCompanionResumeMs);
+    EXPECT_GE(messages[2].tick, commands[1].tick);
 }
 
 // The engine's progress fills the rest of the bar after the pause's 20.

@@ -206,7 +206,7 @@ TEST(FatFormatter, ReusesTheKeysRecordsWhenTheyPass) {
     ZD_REQUIRE_TEMPLATES();
     FakeKey key = previouslyFormattedKey(15, "FAT16   ");
     sdk::FormatRequest request;
-    request.SetWriteLabelEntry(0);  // not consulted for reused records
+    request.SetWriteLabelEntry(1);
     ASSERT_EQ(Format(key, request), 0u);
     EXPECT_EQ(key.requests[0], (R{R::Read, 0, 1}));
     EXPECT_EQ(key.requests[1], (R{R::Read, 63, 1}));
@@ -218,6 +218,14 @@ TEST(FatFormatter, ReusesTheKeysRecordsWhenTheyPass) {
     EXPECT_EQ(bs[0x100], 0x90);
     EXPECT_EQ(Get16(bs, 0x16), 122);
     EXPECT_EQ(key.sector(308)[11], 0x08) << "the label entry is written";
+
+    // Reused records follow the request's label entry as the templates do.
+    FakeKey unlabelled = previouslyFormattedKey(15, "FAT16   ");
+    request.SetWriteLabelEntry(0);
+    ASSERT_EQ(Format(unlabelled, request), 0u);
+    EXPECT_EQ(Get16(unlabelled.sector(63), 0x16), 122) << "the records were reused";
+    EXPECT_EQ(unlabelled.sector(308)[0], 0) << "no label entry";
+    EXPECT_EQ(unlabelled.sector(308)[11], 0);
 }
 
 TEST(FatFormatter, RefusedReuseFallsBackToTheTemplates) {
