@@ -1,6 +1,6 @@
 #!/bin/busybox sh
 # The guest's first process: file systems, modules, devices, then the command agent on the
-# second serial port. The kernel command line says how many disks and HID interfaces to wait
+# second serial port (or, with zd.shell=1, a shell on the console). The kernel command line says how many disks and HID interfaces to wait
 # for (zd.disks=N zd.hidraw=N).
 /bin/busybox mount -t devtmpfs devtmpfs /dev
 exec </dev/console >/dev/console 2>&1
@@ -33,4 +33,9 @@ while [ "$(count /sys/block/sd*)" -lt "$disks" ] || [ "$(count /dev/hidraw*)" -l
   sleep 0.1
 done
 echo "zd-guest: up $(cut -d' ' -f1 /proc/uptime)s"
+if grep -q 'zd.shell=1' /proc/cmdline; then
+  # A person at the serial console (guest-shell.sh): a shell with job control.
+  echo "zd-guest: root shell; the key's nodes: ls /dev/sd* /dev/sg* /dev/hidraw*"
+  exec setsid cttyhack sh -l
+fi
 exec /bin/zd-agent /dev/ttyS1

@@ -150,6 +150,13 @@ TEST_F(VirtualDatakiteGuest, KeyAppearsWithItsInquiryTextsSizeAndUsbIdentity) {
               "Qor     \nDatakite        \n4.31\n16384\n1\n"
               "3a1d\n0001\nQor\nDatakite\nVDK0000000000042\n"
               "5\n5\n");  // three keys, the stick, the system disk
+
+    // The ordinary user is no root: the key's sg node (root's alone) refuses it.
+    const GuestResult user = guest_->run("id -u; zd-guest-probe scsi /dev/" + n[1] +
+                                             " 120000006000 in 96",
+                                         As::User);
+    EXPECT_EQ(user.out, "1000\n");
+    EXPECT_EQ(user.status, 2) << user.err;
 }
 
 TEST_F(VirtualDatakiteGuest, RepliesThroughSgIoAreTheSimulatedKeysBothWays) {
