@@ -34,12 +34,16 @@ std::string readFile(const fs::path& path) {
     return text.str();
 }
 
+// The last `count` lines of text (a final line break does not start a line).
 std::string lastLines(const std::string& text, size_t count) {
-    size_t pos = text.size();
-    for (size_t n = 0; n <= count && pos != std::string::npos && pos > 0; ++n) {
-        pos = text.rfind('\n', pos - 1);
+    size_t start = text.size();
+    if (start > 0 && text[start - 1] == '\n') --start;
+    size_t lines = 0;
+    while (start > 0) {
+        if (text[start - 1] == '\n' && ++lines == count) break;
+        --start;
     }
-    return pos == std::string::npos ? text : text.substr(pos + 1);
+    return text.substr(start);
 }
 
 bool waitForPath(const fs::path& path, ChildProcess& owner, std::chrono::seconds timeout) {

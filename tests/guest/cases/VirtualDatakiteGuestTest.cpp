@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "HexText.h"
 #include "SharedGuest.h"
 #include "machine/sim/hid/SimHidKeyInterface.h"
 #include "machine/sim/key/MemoryStorage.h"
@@ -32,15 +33,7 @@ class GuestEnvironment : public testing::Environment {
 [[maybe_unused]] testing::Environment* const kEnvironment =
     testing::AddGlobalTestEnvironment(new GuestEnvironment);
 
-std::string hex(const uint8_t* p, size_t n) {
-    std::string s;
-    char two[3];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", p[i]);
-        s += two;
-    }
-    return s;
-}
+std::string hex(const uint8_t* p, size_t n) { return hexText(p, n); }
 std::string hex(const Bytes& b) { return hex(b.data(), b.size()); }
 
 class VirtualDatakiteGuest : public testing::Test {

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "HexText.h"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -37,15 +39,7 @@ Bytes fromHex(const std::string& text) {
     return b;
 }
 
-std::string hex(const unsigned char* p, size_t n) {
-    std::string s;
-    char two[3];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", p[i]);
-        s += two;
-    }
-    return s;
-}
+std::string hex(const unsigned char* p, size_t n) { return zdguest::hexText(p, n); }
 
 int fail(const std::string& what) {
     std::fprintf(stderr, "zd-guest-probe: %s: %s\n", what.c_str(), std::strerror(errno));
