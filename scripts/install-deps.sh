@@ -20,6 +20,10 @@ packages=(
   qemu-system-x86 seabios qemu-utils
   # a display for screenshots and the windowed run without a desktop
   xvfb xauth x11-apps
+  # the virtual Datakite (usbredir) and the Linux guest it is tested in: the guest's kernel
+  # and busybox are fetched with apt-get download and unpacked with dpkg-deb, modules.dep is
+  # made with depmod (kmod), the initramfs with cpio, the kernel image unpacked with xz
+  libusbredirparser-dev kmod cpio xz-utils
 )
 
 missing=()

@@ -72,22 +72,6 @@ std::string loadBootSector(const fs::path& file, BootSector& sector) {
     return fault.empty() ? fault : what + "is no FAT boot sector: it " + fault;
 }
 
-// The key's size from the options, or else from the image that is there.
-std::string resolveSectors(const ToolOptions& options, uint32_t& sectors) {
-    if (options.sectors) {
-        sectors = *options.sectors;
-        return {};
-    }
-    const std::string what = "image " + quoted(options.image) + ": ";
-    std::error_code ec;
-    if (!fs::exists(options.image, ec)) return what + "does not exist; --size is needed to make it";
-    const uintmax_t bytes = fs::file_size(options.image, ec);
-    if (ec) return what + ec.message();
-    if (bytes == 0) return what + "is empty; --size is needed";
-    const std::string error = ParseSize(std::to_string(bytes), sectors);
-    return error.empty() ? error : what + error;
-}
-
 // Discards the SDK's log lines and its HID report traces unless asked for them; restores both
 // channels when the run ends. Asked for, the traces go with the log lines, off the results.
 class QuietDebugOutput {
@@ -171,7 +155,7 @@ int RunFormatCommand(const ToolOptions& options, std::ostream& out, std::ostream
     KeySpec spec;
     std::string error;
     if (options.bootSector) error = loadBootSector(*options.bootSector, bootSector.emplace());
-    if (error.empty()) error = resolveSectors(options, spec.sectors);
+    if (error.empty()) error = ResolveSectors(options, options.image, spec.sectors);
     if (!error.empty()) {
         err << "datakite-format: " << error << "\n";
         return kExitBadInput;

@@ -24,21 +24,6 @@ constexpr uint64_t kSettleMs = 1000;
 
 }  // namespace
 
-machine::sim::KeyGeometry DefaultGeometry(uint32_t sectors) {
-    machine::sim::KeyGeometry geometry;
-    geometry.heads = 16;
-    geometry.sectorsPerTrack = 63;
-    geometry.cylinders = static_cast<uint16_t>(std::min<uint32_t>(sectors / (16 * 63), 65535));
-    return geometry;
-}
-
-bool DeviceStatusFor(uint32_t flags, machine::sim::DeviceStatusWords& words) {
-    if (flags > 15 || (flags & 3u) == 1) return false;
-    words.state = (flags & 3u) == 3 ? 1 : (flags & 3u) == 2 ? 2 : 0;
-    words.bits = (flags & 4u ? 1u << 16 : 0) | (flags & 8u ? 1u << 8 : 0);
-    return true;
-}
-
 std::unique_ptr<SimulatedDatakite> SimulatedDatakite::Create(const KeySpec& spec,
                                                              std::string& error) {
     std::unique_ptr<SimulatedDatakite> key(new SimulatedDatakite);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "KeyOptions.h"
 #include "machine/sim/Family.h"
 #include "machine/sim/key/KeySettings.h"
 #include "sdk/core/DeviceHandle.h"
@@ -32,14 +33,6 @@ struct KeySpec {
     bool privateZoneOpen = false;
     uint32_t deviceFlags = 0;  // as GetDeviceFlags reports them (firmware 4.30 and later)
 };
-
-// What a key of `sectors` sectors reports when nobody says otherwise: 16 heads, 63 sectors per
-// track and as many cylinders as fit (0 below one cylinder, at most 65535).
-machine::sim::KeyGeometry DefaultGeometry(uint32_t sectors);
-
-// The key's device status reply that makes GetDeviceFlags answer flags; false for flags no key
-// can report (bit 0 without bit 1, or bits above 3).
-bool DeviceStatusFor(uint32_t flags, machine::sim::DeviceStatusWords& words);
 
 // The key comes back this long after the format's FormatDone (scaled milliseconds), within the
 // job's attempts to write the system files.

@@ -1,54 +1,23 @@
 #include "ToolOptions.h"
 
-#include <functional>
-#include <string_view>
-
 namespace dkformat {
 
 namespace {
 
-using Setter = std::function<std::string(ToolOptions&, const std::string&)>;
-
-struct OptionSpec {
-    std::string_view name;
-    bool takesValue;
-    Setter set;  // answers an error text, empty when the value is good
-};
+using Row = OptionRow<ToolOptions>;
 
 std::string flag(bool ToolOptions::*member, bool value, ToolOptions& o) {
     o.*member = value;
     return {};
 }
 
-// Every option, in the order the usage text lists them. A later front end adds its own rows.
-const std::vector<OptionSpec>& optionTable() {
-    static const std::vector<OptionSpec> table = {
+// The tool's own options, then the key's (KeyOptions.h).
+std::vector<Row> makeOptionTable() {
+    std::vector<Row> table = {
         {"--image", true, [](ToolOptions& o, const std::string& v) {
              if (v.empty()) return std::string("image: a file name is needed");
              o.image = v;
              return std::string();
-         }},
-        {"--size", true, [](ToolOptions& o, const std::string& v) {
-             uint32_t sectors = 0;
-             std::string error = ParseSize(v, sectors);
-             if (error.empty()) o.sectors = sectors;
-             return error;
-         }},
-        {"--geometry", true, [](ToolOptions& o, const std::string& v) {
-             machine::sim::KeyGeometry geometry;
-             std::string error = ParseKeyGeometry(v, geometry);
-             if (error.empty()) o.geometry = geometry;
-             return error;
-         }},
-        {"--firmware", true, [](ToolOptions& o, const std::string& v) {
-             std::string error = CheckFirmware(v);
-             if (error.empty()) o.firmware = v;
-             return error;
-         }},
-        {"--serial", true, [](ToolOptions& o, const std::string& v) {
-             std::string error = CheckSerial(v);
-             if (error.empty()) o.serial = v;
-             return error;
          }},
         {"--label", true, [](ToolOptions& o, const std::string& v) {
              std::string error = CheckLabel(v);
@@ -81,15 +50,6 @@ const std::vector<OptionSpec>& optionTable() {
         {"--bootable", false, [](ToolOptions& o, const std::string&) {
              return flag(&ToolOptions::bootable, true, o);
          }},
-        {"--write-protected", false, [](ToolOptions& o, const std::string&) {
-             return flag(&ToolOptions::writeProtected, true, o);
-         }},
-        {"--private-zone-open", false, [](ToolOptions& o, const std::string&) {
-             return flag(&ToolOptions::privateZoneOpen, true, o);
-         }},
-        {"--device-flags", true, [](ToolOptions& o, const std::string& v) {
-             return ParseDeviceFlags(v, o.deviceFlags);
-         }},
         {"--verbose", false, [](ToolOptions& o, const std::string&) {
              return flag(&ToolOptions::verbose, true, o);
          }},
@@ -100,46 +60,20 @@ const std::vector<OptionSpec>& optionTable() {
              return flag(&ToolOptions::help, true, o);
          }},
     };
+    for (Row& row : RowsFor<ToolOptions>(KeyOptionRows())) table.push_back(std::move(row));
     return table;
-}
-
-const OptionSpec* findOption(std::string_view name) {
-    for (const OptionSpec& spec : optionTable()) {
-        if (spec.name == name) return &spec;
-    }
-    return nullptr;
 }
 
 }  // namespace
 
 ParsedOptions ParseToolOptions(const std::vector<std::string>& args) {
+    static const std::vector<Row> table = makeOptionTable();
     ParsedOptions parsed;
-    auto fail = [&parsed](std::string error) {
-        parsed.error = std::move(error);
-        return parsed;
-    };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
-        const OptionSpec* spec = arg.rfind("--", 0) == 0 ? findOption(name) : nullptr;
-        if (spec == nullptr) return fail("unknown option \"" + arg + "\"");
-        std::string value;
-        if (equals != std::string::npos) {
-            if (!spec->takesValue) return fail(name + " takes no value");
-            value = arg.substr(equals + 1);
-        } else if (spec->takesValue) {
-            if (i + 1 == args.size()) return fail(name + " needs a value");
-            value = args[++i];
-        }
-        if (std::string error = spec->set(parsed.options, value); !error.empty()) {
-            return fail(error);
-        }
+    parsed.error = ParseOptionArgs(args, table, parsed.options);
+    if (parsed.error.empty() && !parsed.options.help && parsed.options.image.empty()) {
+        parsed.error = "--image FILE is needed";
     }
-    if (!parsed.options.help && parsed.options.image.empty()) {
-        return fail("--image FILE is needed");
-    }
-    parsed.ok = true;
+    parsed.ok = parsed.error.empty();
     return parsed;
 }
 

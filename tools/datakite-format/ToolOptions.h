@@ -8,16 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "KeyOptions.h"
 #include "OptionValues.h"
 
 namespace dkformat {
 
-struct ToolOptions {
+// The key's own options (size, geometry, firmware, serial, its states) are KeyOptions.
+struct ToolOptions : KeyOptions {
     std::filesystem::path image;
-    std::optional<uint32_t> sectors;  // none: the existing image's size
-    std::optional<machine::sim::KeyGeometry> geometry;  // none: derived from the size
-    std::string firmware = "4.30";
-    std::string serial = "DK0123456789ABCD";
     std::string label;
     bool reuseLayout = true;
     bool activePartition = false;  // the application's plain format leaves it inactive
@@ -25,11 +23,8 @@ struct ToolOptions {
     std::optional<CustomGeometry> customGeometry;
     std::optional<std::filesystem::path> bootSector;
     machine::sim::Family family = machine::sim::Family::WinXP;
-    // The make-bootable choice and the key's states.
+    // The make-bootable choice.
     bool bootable = false;
-    bool writeProtected = false;
-    bool privateZoneOpen = false;
-    uint32_t deviceFlags = 0;
     bool verbose = false;  // the SDK's log lines on standard error
     double timeScale = 1.0;
     bool help = false;

@@ -1,0 +1,41 @@
+#!/bin/busybox sh
+# The guest's first process: file systems, modules, devices, then the command agent on the
+# second serial port (or, with zd.shell=1, a shell on the console). The kernel command line says how many disks and HID interfaces to wait
+# for (zd.disks=N zd.hidraw=N).
+/bin/busybox mount -t devtmpfs devtmpfs /dev
+exec </dev/console >/dev/console 2>&1
+/bin/busybox --install -s /bin
+export PATH=/opt/zd/bin:/bin
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t tmpfs -o mode=1777 tmpfs /tmp
+mkdir -p /root
+while read -r module params; do
+  insmod "/modules/$module" $params || echo "zd-guest: insmod $module failed"
+done < /modules/order
+
+disks=0
+hidraw=0
+for word in $(cat /proc/cmdline); do
+  case $word in
+    zd.disks=*) disks=${word#zd.disks=} ;;
+    zd.hidraw=*) hidraw=${word#zd.hidraw=} ;;
+  esac
+done
+count() { ls -d "$@" 2>/dev/null | wc -l; }
+tries=0
+while [ "$(count /sys/block/sd*)" -lt "$disks" ] || [ "$(count /dev/hidraw*)" -lt "$hidraw" ]; do
+  tries=$((tries + 1))
+  if [ $tries -gt 300 ]; then
+    echo "zd-guest: only $(count /sys/block/sd*) of $disks disks, $(count /dev/hidraw*) of $hidraw HID"
+    break
+  fi
+  sleep 0.1
+done
+echo "zd-guest: up $(cut -d' ' -f1 /proc/uptime)s"
+if grep -q 'zd.shell=1' /proc/cmdline; then
+  # A person at the serial console (guest-shell.sh): a shell with job control.
+  echo "zd-guest: root shell; the key's nodes: ls /dev/sd* /dev/sg* /dev/hidraw*"
+  exec setsid cttyhack sh -l
+fi
+exec /bin/zd-agent /dev/ttyS1
