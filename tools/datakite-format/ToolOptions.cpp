@@ -59,6 +59,9 @@ std::vector<Row> makeOptionTable() {
         {"--help", false, [](ToolOptions& o, const std::string&) {
              return flag(&ToolOptions::help, true, o);
          }},
+        {"--version", false, [](ToolOptions& o, const std::string&) {
+             return flag(&ToolOptions::version, true, o);
+         }},
     };
     for (Row& row : RowsFor<ToolOptions>(KeyOptionRows())) table.push_back(std::move(row));
     return table;
@@ -70,7 +73,8 @@ ParsedOptions ParseToolOptions(const std::vector<std::string>& args) {
     static const std::vector<Row> table = makeOptionTable();
     ParsedOptions parsed;
     parsed.error = ParseOptionArgs(args, table, parsed.options);
-    if (parsed.error.empty() && !parsed.options.help && parsed.options.image.empty()) {
+    if (parsed.error.empty() && !parsed.options.help && !parsed.options.version &&
+        parsed.options.image.empty()) {
         parsed.error = "--image FILE is needed";
     }
     parsed.ok = parsed.error.empty();
@@ -112,6 +116,7 @@ start-up disk with --bootable, and every outcome is told in the application's ow
   --time-scale F          run the simulated PC's clock at F times real time (0.001-1;
                           tests use 0.01 so that the key's waits take milliseconds)
   --help                  show this text
+  --version               show the program's version
 
 Exit status: 0 formatted, 1 the key was refused or not formatted, 2 bad options or files.
 )";

@@ -228,6 +228,8 @@ std::string ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptio
         std::string value;
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else if (arg == "--no-key") {
@@ -288,6 +290,7 @@ $XDG_CACHE_HOME/zuzu-doduzir (or ~/.cache/zuzu-doduzir) and keeps what the progr
   --verbose            the program's debug output on the terminal (else in
                        zuzu-doduzir-sim.log beside the images)
   --help               this text
+  --version            the program's version
 
 LIST is comma-separated. For every device:
   at=SECONDS           plug-in time after start (default 1, 3, 5 ... in the order given)
