@@ -75,7 +75,7 @@ ParsedServeOptions ParseServeOptions(const std::vector<std::string>& args) {
 }
 
 std::string ServeUsageText() {
-    return R"(usage: virtual-datakite --socket PATH --image FILE [options]
+    return R"(Usage: virtual-datakite --socket PATH --image FILE [options]
 
 Serves one simulated Qor Datakite to an emulator over usbredir: it listens on the unix socket
 PATH, the emulator connects (-device usb-redir,chardev=ID -chardev socket,id=ID,path=PATH),

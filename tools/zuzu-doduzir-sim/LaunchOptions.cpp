@@ -276,7 +276,8 @@ std::string ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptio
 }
 
 std::string LaunchUsage() {
-    return R"(usage: zuzu-doduzir-sim [options]
+    return R"(Usage: zuzu-doduzir-sim [options]
+
 Runs the Zuzu Doduzir on a simulated PC. Unless told otherwise one Datakite (256 MiB,
 firmware 4.30) is plugged in at E: one second after start; its disk image lives in
 $XDG_CACHE_HOME/zuzu-doduzir (or ~/.cache/zuzu-doduzir) and keeps what the program wrote.
