@@ -19,7 +19,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== [${SECONDS}s] $*"; }
 
 step "package from $build"
-cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+# Packed with gzip instead of the release's xz: a test build's programs are large (sanitizers,
+# debug builds), and xz takes minutes on them where gzip takes seconds.
+cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip \
+    >"$scratch/cpack.log" 2>&1 ||
     { cat "$scratch/cpack.log"; fail "cpack"; }
 deb=$(echo "$scratch"/out/zuzu-doduzir_"$version"_*.deb)
 [ -f "$deb" ] || fail "no package for version $version in $scratch/out"
