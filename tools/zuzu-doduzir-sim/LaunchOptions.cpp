@@ -310,8 +310,9 @@ For keys:
   image=FILE           the disk image (default datakite.img, datakite-2.img ... in the cache)
   memory               keep the key in memory instead of an image
 
-Example: a second key three seconds in, and an unsupported firmware:
-  zuzu-doduzir-sim --key --key=at=3     zuzu-doduzir-sim --key=fw=2.52
+Examples: a second key three seconds in; a firmware this program may not format:
+  zuzu-doduzir-sim --key --key=at=3
+  zuzu-doduzir-sim --key=fw=2.52
 )";
 }
 
