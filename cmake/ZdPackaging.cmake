@@ -16,6 +16,8 @@ set(ZD_REAL_MACHINE_PROGRAM OFF)
 if(TARGET zuzu-doduzir AND EXISTS ${PROJECT_SOURCE_DIR}/tools/zuzu-doduzir/CMakeLists.txt)
   set(ZD_REAL_MACHINE_PROGRAM ON)
 endif()
+# The key's udev rules, from the real machine's resources.
+file(GLOB ZD_UDEV_RULES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/res/linux/*.rules)
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
   GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -34,13 +36,16 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "asked, it makes the key a DOS start-up disk.")
 if(ZD_REAL_MACHINE_PROGRAM)
   string(APPEND CPACK_PACKAGE_DESCRIPTION "\nThe package holds the program (zuzu-doduzir), "
-    "datakite-format (the same\nformat job on the command line, for a simulated key "
-    "backed by a disk image)\nand zuzu-doduzir-sim (the same window on a simulated PC, "
-    "to try the program\nwithout a key).")
+    "datakite-format (the same\nformat job on the command line) and zuzu-doduzir-sim (the "
+    "same window on a\nsimulated PC, to try the program without a key).")
 else()
-  string(APPEND CPACK_PACKAGE_DESCRIPTION "\nThis package holds zuzu-doduzir-sim (the "
-    "program's window on a simulated PC\nwith a simulated key) and datakite-format (the "
-    "same format job on the command\nline, for a simulated key backed by a disk image).")
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "\nThis package holds datakite-format (the program's "
+    "format job on the command\nline) and zuzu-doduzir-sim (the program's window on a "
+    "simulated PC with a\nsimulated key).")
+endif()
+if(ZD_UDEV_RULES)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "\nIts udev rule gives the desktop's user access to "
+    "a Datakite plugged in.")
 endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -2,11 +2,13 @@
 # The Debian package as a user gets it: made by CPack from this build's programs, checked by
 # lintian, installed into a fresh root, its programs run from there (the simulated PC's window
 # started from its desktop entry on a virtual display), then purged, leaving nothing behind.
-#   package-install-test.sh BUILD_DIR VERSION
+#   package-install-test.sh BUILD_DIR VERSION [FILE]...
+# FILEs (relative to the root) must be installed too, beyond what every package holds.
 # The screenshot of the installed window is left in the current folder, for a person to look at.
 set -euo pipefail
 build=$1
 version=$2
+shift 2
 here=$PWD
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zd-package.XXXXXX")
 pid=""
@@ -51,7 +53,7 @@ expected=(usr/bin/datakite-format usr/bin/zuzu-doduzir-sim
     usr/share/man/man1/datakite-format.1.gz usr/share/man/man1/zuzu-doduzir-sim.1.gz
     usr/share/applications/com.kolvanex.ZuzuDoduzir.Sim.desktop
     usr/share/metainfo/com.kolvanex.ZuzuDoduzir.Sim.metainfo.xml
-    usr/share/doc/zuzu-doduzir/copyright usr/share/doc/zuzu-doduzir/changelog.gz)
+    usr/share/doc/zuzu-doduzir/copyright usr/share/doc/zuzu-doduzir/changelog.gz "$@")
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/zuzu-doduzir.png")
 done

@@ -90,7 +90,7 @@ ParsedOptions ParseToolOptions(const std::vector<std::string>& args) {
 
 std::string UsageText() {
     return R"(Usage: datakite-format --image FILE [options]
-       datakite-format --device auto|/dev/sdX [--yes] [--label TEXT] [--bootable]
+  or:  datakite-format --device auto|/dev/sdX [--yes] [--label TEXT] [--bootable]
 
 Formats a simulated Qor Datakite whose storage is the raw disk image FILE, on a simulated PC,
 through the application's own format job: the key is found as the window finds it, accepted
