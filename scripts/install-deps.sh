@@ -28,7 +28,7 @@ packages=(
   libudev-dev
   # the Debian package: manual pages from --help, and the checks of the package, its desktop
   # entries and its AppStream metainfo
-  help2man dpkg-dev fakeroot lintian desktop-file-utils appstream
+  help2man dpkg-dev lintian desktop-file-utils appstream
   # finding the installed program's window (xwininfo) and its picture (xwd to PNG)
   netpbm x11-utils
 )
