@@ -11,12 +11,7 @@ version=$2
 shift 2
 here=$PWD
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zd-package.XXXXXX")
-pid=""
-cleanup() {
-    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== [${SECONDS}s] $*"; }
 
@@ -60,6 +55,13 @@ done
 for file in "${expected[@]}"; do
     [ -f "$root/$file" ] || fail "not installed: /$file"
 done
+# Each icon is drawn at its theme folder's size.
+for size in 16 22 24 32 48 64 128 256; do
+    icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/zuzu-doduzir.png
+    pngtopnm "$icon" >"$scratch/icon.pnm" 2>/dev/null || fail "$icon is no PNG"
+    dimensions=$(pnmfile "$scratch/icon.pnm")
+    [[ "$dimensions" == *" $size by $size "* ]] || fail "$icon is not $size by $size: $dimensions"
+done
 [ "$(dpkg-query --root="$root" -W -f='${Status}' zuzu-doduzir)" = "install ok installed" ] ||
     fail "dpkg does not count the package as installed"
 
@@ -72,7 +74,8 @@ echo "$out"
 head -1 "$scratch/help.txt"
 grep -q "^Usage: zuzu-doduzir-sim" "$scratch/help.txt" || fail "zuzu-doduzir-sim --help: no usage"
 # The manual page is the program's own help text.
-zcat "$root/usr/share/man/man1/zuzu-doduzir-sim.1.gz" | grep -qF -- '\fB\-\-screenshots\fR DIR' ||
+manual=$(zcat "$root/usr/share/man/man1/zuzu-doduzir-sim.1.gz")
+[[ "$manual" == *'\fB\-\-screenshots\fR DIR'* ]] ||
     fail "the manual page of zuzu-doduzir-sim lacks its options"
 
 step "the window, started from the desktop entry's command line"
@@ -124,7 +127,8 @@ left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib
     -not -path './var/lib/dpkg' -not -path './var/lib/dpkg/*' -not -path './var/log' \
     -not -path './var/log/*')
 [ -z "$left" ] || fail "left behind after purge: $left"
-ls "$root/var/lib/dpkg/info" | grep -q '^zuzu-doduzir\.' && fail "dpkg still lists the package's files"
+leftover=$(find "$root/var/lib/dpkg/info" -name 'zuzu-doduzir.*')
+[ -z "$leftover" ] || fail "dpkg still keeps the package's records: $leftover"
 status=$(dpkg-query --root="$root" -W -f='${Status}' zuzu-doduzir 2>/dev/null || true)
 [[ -z "$status" || "$status" == *not-installed ]] || fail "the package is still known: $status"
 echo "PASS"
