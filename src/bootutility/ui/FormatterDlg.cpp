@@ -2,7 +2,6 @@
 
 #include <QScreen>
 
-#include "bootutility/job/KeyAcceptance.h"
 #include "bootutility/ui/AppIcon.h"
 #include "bootutility/ui/CapacityText.h"
 #include "bootutility/ui/LanguageSelection.h"
@@ -54,9 +53,7 @@ bool CFormatterDlg::OnInitDialog() {
     progress_.setRange(0, 100);
     progress_.setValue(0);
     ReadGeneralSettings();
-    // The accepted texts are in place before the first key can be judged.
-    job::CKeyAcceptance::Instance().SetAcceptedTexts(allowedVendor_, allowedProduct_);
-    sdk::RegisterDeviceListener(this);
+    watch_.Start(job::AcceptedTextsOfUIDocument());
     raise();
     job_ = std::make_unique<job::CBootFormatJob>();
     Centre();
@@ -67,8 +64,6 @@ bool CFormatterDlg::OnInitDialog() {
 
 void CFormatterDlg::ReadGeneralSettings() {
     const auto general = toollib::GetElementByName("General");
-    general.GetString("AllowedProd", allowedProduct_);
-    general.GetString("AllowedVen", allowedVendor_);
     general.GetString("DefaultLabel", defaultLabel_);
 }
 

@@ -36,7 +36,7 @@ void CFormatterDlg::ConfirmAndHandOver() {
         const MessageAnswer answer =
             messages_.Show(kWarningString, kWarningCaption, MessageIcon::Warning,
                            MessageButtons::OkCancel, MessageDefault::Cancel);
-        if (ending_ || acceptedKeys_ > 1) return;  // the one-Datakite message ends the program
+        if (ending_ || AcceptedKeys() > 1) return;  // the one-Datakite message ends the program
         if (answer != MessageAnswer::Ok) {
             OnWarningCancelled();
             return;

@@ -12,9 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "SimPc.h"
-
 #include "bootutility/ui/LanguageSelection.h"
+#include "common/SimPc.h"
 #include "bootutility/ui/MessagePresenter.h"
 #include "bootutility/ui/Preferences.h"
 #include "os/Clock.h"
@@ -24,6 +23,14 @@
 #include "toollib/UIDocument.h"
 
 namespace uitest {
+
+using zdtest::datakite;
+using zdtest::Family;
+using zdtest::kMiB;
+using zdtest::KeySettings;
+using zdtest::PluggedDevice;
+using zdtest::SimKey;
+using zdtest::SimPc;
 
 class UiFixture : public ::testing::Test {
 protected:
