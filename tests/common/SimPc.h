@@ -17,7 +17,7 @@
 #include "machine/sim/plug/FactoryVolume.h"
 #include "machine/sim/plug/SimPlugBoard.h"
 #include "os/DebugOutput.h"
-#include "sdk/core/SdkInit.h"
+#include "sdk/discovery/SdkInit.h"
 
 namespace zdtest {
 

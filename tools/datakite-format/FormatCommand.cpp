@@ -17,6 +17,7 @@
 #include "sdk/core/DeviceHandle.h"
 #include "sdk/core/DeviceRecord.h"
 #include "sdk/core/Facade.h"
+#include "sdk/transport/DeviceQueries.h"
 #include "sdk/core/ResultCodes.h"
 #include "sdk/format/FormatRequest.h"
 #include "sdk/transport/HidReportChannel.h"
@@ -111,7 +112,7 @@ std::vector<FinalReport> RunJob(const ToolOptions& options,
     job::CBootFormatJob formatJob;
     formatJob.SetLabel(options.label);
     formatJob.SetKey(key);
-    formatJob.SetWindow(&printer);
+    formatJob.SetReportSink(&printer);
     formatJob.SetBootable(options.bootable ? 1 : 0);
     const uint8_t* record = bootSector ? bootSector->data() : nullptr;
     formatJob.SetRequestAdjuster([&options, record](sdk::FormatRequest& request) {

@@ -7,7 +7,7 @@
 #include "machine/sim/plug/SimPlugBoard.h"
 #include "os/Clock.h"
 #include "sdk/core/Facade.h"
-#include "sdk/core/SdkInit.h"
+#include "sdk/discovery/SdkInit.h"
 #include "sdk/discovery/DevicePollThread.h"
 #include "toollib/UIDocument.h"
 

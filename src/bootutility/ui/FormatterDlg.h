@@ -18,7 +18,7 @@
 
 #include "bootutility/job/BootFormatJob.h"
 #include "bootutility/job/KeyWatch.h"
-#include "bootutility/job/MessageTarget.h"
+#include "bootutility/job/FormatReport.h"
 #include "bootutility/ui/AboutDlg.h"
 #include "bootutility/ui/GroupFrame.h"
 #include "bootutility/ui/MessagePresenter.h"
@@ -34,7 +34,7 @@ namespace bootutility::ui {
 
 class CFormatterDlg : public skinlib::CGUIDialog,
                       public job::CKeyWatchOwner,
-                      public job::CMessageTarget {
+                      public job::CFormatReportSink {
 public:
     static constexpr int kTemplateId = 102;
     static constexpr int IDCANCEL = 2;
@@ -78,8 +78,11 @@ public:
     void KeyGone(const sdk::DeviceHandle& key) override;
     void KeyChanged(const sdk::DeviceHandle& key) override;
 
-    // The format job's reports (its worker thread): posted to the window as they come.
-    void PostFormatMessage(uint32_t message, uint32_t wParam) override;
+    // The format job's reports (its worker thread): posted to the window as they come, as
+    // UM_FORMAT_PROGRESS, UM_FORMAT_DONE and UM_FORMAT_ERROR.
+    void FormatProgress(uint16_t percent) override;
+    void FormatDone() override;
+    void FormatError(job::FormatErrorCode code) override;
 
     // Menu and system-menu commands.
     void OnCommand(int id);

@@ -8,6 +8,7 @@
 #include "bootutility/ui/WindowMessages.h"
 #include "desklib/WindowsKind.h"
 #include "sdk/core/Facade.h"
+#include "sdk/transport/DeviceQueries.h"
 #include "toollib/UTDebug.h"
 
 namespace bootutility::ui {

@@ -76,7 +76,7 @@ void CFormatterDlg::HandOverToJob(const sdk::DeviceHandle& key) {
     progress_.setValue(0);
     job_->SetLabel(label_.GetText());
     job_->SetKey(key);
-    job_->SetWindow(this);
+    job_->SetReportSink(this);
     job_->SetBootable(makeBoot_.GetCheck() ? 1 : 0);
     formatting_ = true;
     if (!job_->Start()) {
@@ -85,8 +85,14 @@ void CFormatterDlg::HandOverToJob(const sdk::DeviceHandle& key) {
     }
 }
 
-void CFormatterDlg::PostFormatMessage(uint32_t message, uint32_t wParam) {
-    PostWindowMessage(this, message, wParam);
+void CFormatterDlg::FormatProgress(uint16_t percent) {
+    PostWindowMessage(this, UM_FORMAT_PROGRESS, percent);
+}
+
+void CFormatterDlg::FormatDone() { PostWindowMessage(this, UM_FORMAT_DONE); }
+
+void CFormatterDlg::FormatError(job::FormatErrorCode code) {
+    PostWindowMessage(this, UM_FORMAT_ERROR, code);
 }
 
 void CFormatterDlg::OnLabelChanged() {
