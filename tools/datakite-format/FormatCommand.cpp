@@ -21,7 +21,7 @@
 #include "sdk/core/ResultCodes.h"
 #include "sdk/format/FormatRequest.h"
 #include "sdk/transport/HidReportChannel.h"
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 
 namespace dkformat {
 
@@ -99,7 +99,7 @@ private:
 // A text of the application's string table, ending with a line break.
 std::string AppText(int id) {
     std::string text;
-    if (!skinlib::LoadLangString(text, id, kTextLanguage)) text = "string " + std::to_string(id);
+    if (!toollib::LoadLangString(text, id, kTextLanguage)) text = "string " + std::to_string(id);
     if (text.empty() || text.back() != '\n') text += '\n';
     return text;
 }

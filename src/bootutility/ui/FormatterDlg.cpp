@@ -10,7 +10,7 @@
 #include "machine/Machine.h"
 #include "os/DebugOutput.h"
 #include "sdk/core/Facade.h"
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 #include "toollib/UIDocument.h"
 
 namespace bootutility::ui {
