@@ -6,10 +6,6 @@
 #include "machine/sim/key/SimKey.h"
 #include "machine/sim/plug/SimPlugBoard.h"
 #include "os/Clock.h"
-#include "sdk/core/Facade.h"
-#include "sdk/discovery/SdkInit.h"
-#include "sdk/discovery/DevicePollThread.h"
-#include "toollib/UIDocument.h"
 
 namespace dkformat {
 
@@ -40,22 +36,16 @@ std::string SimulatedDatakite::start(const KeySpec& spec) {
     if (!DeviceStatusFor(spec.deviceFlags, settings.deviceStatus))
         return "device flags " + std::to_string(spec.deviceFlags) + ": no key reports them";
     std::string error;
-    std::shared_ptr<machine::sim::KeyStorage> storage =
+    std::shared_ptr<machine::KeyStorage> storage =
         machine::sim::ImageFileStorage::open(spec.image, spec.sectors, error);
     if (!storage) return error;
     key_ = std::make_shared<machine::sim::SimKey>(settings, storage);
 
     pc_ = machine::sim::SimMachine::install(spec.family);
-    // The window's accepted vendor and product come from the UI description.
-    toollib::GetUIDocument();
-    toollib::LoadUIDocument(toollib::kUIDocumentResourceId);
-    sdk::SdkInit();
-    arrival_ = std::make_unique<bootutility::job::CKeyArrival>();
-    arrival_->Start(bootutility::job::AcceptedTextsOfUIDocument());
+    arrival_ = std::make_unique<KeyArrival>();
     // Without the SDK's watch over devices (NT 4) no key ever arrives. Otherwise the key is
     // plugged in once its notification window listens, so that the arrival reaches it.
-    watching_ = sdk::CDevicePollThread::Instance().Implementation() != nullptr;
-    for (uint32_t waited = 0; watching_ && pc_->notificationHub().windowCount() == 0;
+    for (uint32_t waited = 0; arrival_->Watching() && pc_->notificationHub().windowCount() == 0;
          waited += kPollMs) {
         if (waited >= kListenTimeoutMs) return "the SDK's notification window did not appear";
         os::sleepMs(kPollMs);
@@ -67,20 +57,9 @@ std::string SimulatedDatakite::start(const KeySpec& spec) {
     return {};
 }
 
-SimulatedDatakite::Arrival SimulatedDatakite::WaitForKey(uint32_t timeoutMs) {
-    // Without the SDK's watch nothing more will come: what was heard so far is the answer.
-    return arrival_->WaitForKey(watching_ ? timeoutMs : 0);
-}
-
-sdk::DeviceHandle SimulatedDatakite::Handle() const { return arrival_->Key(); }
-
 SimulatedDatakite::~SimulatedDatakite() {
-    arrival_.reset();  // stops listening
-    if (pc_) {
-        sdk::SdkFini();
-        toollib::ReleaseUIDocument();
-        machine::setCurrent(nullptr);
-    }
+    arrival_.reset();
+    if (pc_) machine::setCurrent(nullptr);
 }
 
 }  // namespace dkformat

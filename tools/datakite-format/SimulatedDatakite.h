@@ -1,16 +1,16 @@
 #pragma once
 // A simulated PC with one Datakite plugged in, its storage a raw disk image, and the SDK started
 // on it. The key is plugged in as a user plugs it (volume, then its HID interface) and reaches
-// the tool as the window gets it: through the job's key watch.
+// the tool as the window gets it (KeyArrival.h).
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "KeyArrival.h"
 #include "KeyOptions.h"
 #include "machine/sim/Family.h"
 #include "machine/sim/key/KeySettings.h"
-#include "bootutility/job/KeyArrival.h"
 #include "sdk/core/DeviceHandle.h"
 
 namespace machine::sim {
@@ -39,8 +39,7 @@ constexpr uint32_t kKeyBackAfterFormatMs = 1000;
 class SimulatedDatakite {
 public:
     static constexpr char kDriveLetter = 'E';
-
-    using Arrival = bootutility::job::CKeyArrival::Arrival;
+    using Arrival = KeyArrival::Arrival;
 
     // Null with the reason in error when the image cannot be opened or the key not plugged in.
     static std::unique_ptr<SimulatedDatakite> Create(const KeySpec& spec, std::string& error);
@@ -49,12 +48,10 @@ public:
     SimulatedDatakite(const SimulatedDatakite&) = delete;
     SimulatedDatakite& operator=(const SimulatedDatakite&) = delete;
 
-    // Waits (scaled milliseconds) for the listener to hear of the key. An accepted key is
-    // handed out once it has its drive and discovery has settled (no news of it for a second),
-    // as a user sees it in the window before pressing Start.
-    Arrival WaitForKey(uint32_t timeoutMs);
+    // Waits (scaled milliseconds) for the key (KeyArrival.h).
+    Arrival WaitForKey(uint32_t timeoutMs) { return arrival_->WaitForKey(timeoutMs); }
     // The listener's key, once accepted.
-    sdk::DeviceHandle Handle() const;
+    sdk::DeviceHandle Handle() const { return arrival_->Handle(); }
     machine::sim::SimKey& Key() { return *key_; }
 
 private:
@@ -63,8 +60,7 @@ private:
 
     std::shared_ptr<machine::sim::SimMachine> pc_;
     std::shared_ptr<machine::sim::SimKey> key_;
-    bool watching_ = false;  // the SDK watches the PC's devices (not on NT 4)
-    std::unique_ptr<bootutility::job::CKeyArrival> arrival_;
+    std::unique_ptr<KeyArrival> arrival_;
 };
 
 }  // namespace dkformat

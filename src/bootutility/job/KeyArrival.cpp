@@ -15,6 +15,7 @@ void CKeyArrival::KeyAccepted(const sdk::DeviceHandle& key) {
     {
         std::lock_guard lock(mutex_);
         lastNews_ = os::tickCount64();
+        ++seen_;
         if (arrival_ != Arrival::None) return;
         arrival_ = Arrival::Accepted;
         key_ = key;
@@ -26,11 +27,20 @@ void CKeyArrival::KeyRefused(const sdk::DeviceHandle&, KeyRefusal why) {
     {
         std::lock_guard lock(mutex_);
         lastNews_ = os::tickCount64();
+        ++seen_;
         if (arrival_ != Arrival::None) return;
         arrival_ = Arrival::Refused;
         refusal_ = why;
     }
     arrived_.notify_all();
+}
+
+void CKeyArrival::SecondKey(const sdk::DeviceHandle&) {
+    {
+        std::lock_guard lock(mutex_);
+        ++seen_;
+    }
+    News();
 }
 
 void CKeyArrival::News() {
@@ -58,6 +68,11 @@ CKeyArrival::Arrival CKeyArrival::WaitForKey(uint32_t timeoutMs) {
 sdk::DeviceHandle CKeyArrival::Key() const {
     std::lock_guard lock(mutex_);
     return key_;
+}
+
+int CKeyArrival::KeysSeen() const {
+    std::lock_guard lock(mutex_);
+    return seen_;
 }
 
 KeyRefusal CKeyArrival::Refusal() const {

@@ -21,22 +21,26 @@ public:
     static constexpr uint64_t kSettleMs = 1000;
 
     CKeyArrival() = default;
-    ~CKeyArrival() override { watch_.Stop(); }
+    ~CKeyArrival() override { Stop(); }
 
     // Listens with these accepted texts.
     void Start(AcceptedTexts texts) { watch_.Start(std::move(texts)); }
+    // Stops listening (before the SDK stops); no news comes afterwards.
+    void Stop() { watch_.Stop(); }
     // Waits (scaled milliseconds) for the first key to be judged; an accepted key only counts
     // once it has its drive and no news of it came for kSettleMs.
     Arrival WaitForKey(uint32_t timeoutMs);
     // The accepted key; null before.
     sdk::DeviceHandle Key() const;
     KeyRefusal Refusal() const;
+    // Keys connected so far, accepted or not.
+    int KeysSeen() const;
     CKeyWatch& Watch() { return watch_; }
 
 private:
     void KeyAccepted(const sdk::DeviceHandle& key) override;
     void KeyRefused(const sdk::DeviceHandle& key, KeyRefusal why) override;
-    void SecondKey(const sdk::DeviceHandle&) override { News(); }
+    void SecondKey(const sdk::DeviceHandle&) override;
     void KeyGone(const sdk::DeviceHandle&) override { News(); }
     void KeyChanged(const sdk::DeviceHandle&) override { News(); }
     void News();
@@ -47,6 +51,7 @@ private:
     Arrival arrival_ = Arrival::None;
     KeyRefusal refusal_ = KeyRefusal::NotOurs;
     sdk::DeviceHandle key_;
+    int seen_ = 0;
     uint64_t lastNews_ = 0;  // os::tickCount64() of the last callback
     // Last, so that it stops before the rest goes.
     CKeyWatch watch_{*this};
