@@ -2,6 +2,7 @@
 
 #include <QScreen>
 
+#include "bootutility/job/KeyDrive.h"
 #include "bootutility/ui/AppIcon.h"
 #include "bootutility/ui/CapacityText.h"
 #include "bootutility/ui/LanguageSelection.h"
@@ -76,23 +77,16 @@ void CFormatterDlg::Centre() {
 }
 
 void CFormatterDlg::UpdateTitle() {
-    char drives[260] = {};
-    uint32_t length = sizeof drives;
-    sdk::GetDriveLetters(CurrentKey(), drives, &length);
-    setWindowTitle(QString::fromStdString(LoadText(kTitleString) + " " + drives));
+    setWindowTitle(QString::fromStdString(LoadText(kTitleString) + " " +
+                                          job::KeyRoots(CurrentKey())));
     frame_.setTitle(QString::fromStdString(LoadText(kFrameString)));
 }
 
 std::string CFormatterDlg::CapacityOfCurrentKey() const {
-    // Room for every drive of the key: a key with a second volume would otherwise fill a short
-    // buffer and name no drive at all.
-    char drives[260] = {};
-    uint32_t length = sizeof drives;
-    sdk::GetDriveLetters(CurrentKey(), drives, &length);
-    const std::string root = std::string(1, drives[0]) + ":\\";
+    const std::string root = job::FirstRoot(job::KeyRoots(CurrentKey()));
     // The volume's size as its file system sees it, not the key's raw size.
     machine::DiskSpace space;
-    if (drives[0] == 0 || !machine::current().storage().getDiskFreeSpaceEx(root, space)) {
+    if (root.empty() || !machine::current().storage().getDiskFreeSpaceEx(root, space)) {
         return CapacityText(std::nullopt);
     }
     return CapacityText(space.totalBytes);

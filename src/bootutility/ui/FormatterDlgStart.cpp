@@ -1,5 +1,6 @@
 // Start: the warning, the Explorer windows sent away from the key's drive, and the hand-over of
 // the key to the format job's worker thread; the volume label's check as it is typed.
+#include "bootutility/job/KeyDrive.h"
 #include "bootutility/job/KeyIdentity.h"
 #include "bootutility/job/LabelRules.h"
 #include "bootutility/ui/FormatterDlg.h"
@@ -68,10 +69,8 @@ void CFormatterDlg::OnWarningCancelled() {
 }
 
 void CFormatterDlg::HandOverToJob(const sdk::DeviceHandle& key) {
-    char drives[260] = {};
-    uint32_t length = sizeof drives;
-    sdk::GetDriveLetters(key, drives, &length);
-    desklib::SHWinExplorer::ReleaseDrive(drives[0]);
+    const std::string roots = job::KeyRoots(key);
+    desklib::SHWinExplorer::ReleaseDrive(roots.empty() ? '\0' : roots[0]);
     close_.setEnabled(false);
     progress_.setValue(0);
     job_->SetLabel(label_.GetText());
