@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "TestResource.h"
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 
-using namespace skinlib;
+using namespace toollib;
 
 namespace {
 
