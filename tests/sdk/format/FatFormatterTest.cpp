@@ -12,7 +12,7 @@
 #include "os/Resources.h"
 #include "sdk/format/BootRecords.h"
 #include "sdk/core/ResultCodes.h"
-#include "sdk/format/VolumeGeometry.h"
+#include "sdk/format/OnDiskFields.h"
 
 namespace {
 
@@ -70,19 +70,22 @@ TEST(FatFormatter, WorkedExampleBytes) {
     for (size_t i = 0x1CE; i < 0x1FE; ++i) ASSERT_EQ(mbr[i], 0);
     EXPECT_EQ(Get16(mbr, 0x1FE), 0xAA55);
 
-    // The boot sector is the template with our fields; everything else is the template's.
-    Sector expected;
-    const auto templ = os::findResource("SDKBIN", 2);
-    std::memcpy(expected.data(), templ.data(), 512);
-    const uint8_t noLabel[11] = {};
+    // The boot sector byte for byte is ReferenceImage's (fat16.hex, fixed clock); here: the
+    // serial comes from the os clock when nothing fixes it, there is no label, and the loader
+    // is the template's.
+    namespace f = sdk::record::boot;
     const Sector bs = key.sector(63);
-    sdk::VolumeGeometry g{16, 63, 63, 250000, 249937, 16, 8, 122};
-    const uint32_t serial = Get32(bs, 0x27);
+    const uint32_t serial = Get32(bs, f::kVolumeSerial);
     EXPECT_TRUE(serial == sdk::DrawVolumeSerial(before) || serial == sdk::DrawVolumeSerial(after));
-    sdk::FillBootSector(expected.data(), g, true, noLabel, serial);
-    EXPECT_EQ(bs, expected);
-    EXPECT_EQ(std::string(bs.begin() + 3, bs.begin() + 11), "TSN01.01");
-    EXPECT_EQ(std::string(bs.begin() + 0x36, bs.begin() + 0x3E), "FAT16   ");
+    EXPECT_EQ(std::string(bs.begin() + f::kVolumeLabel, bs.begin() + f::kFileSystemType),
+              std::string(11, '\0'));
+    const auto templ = os::findResource("SDKBIN", 2);
+    EXPECT_EQ(std::memcmp(bs.data() + f::kBootCode, templ.data() + f::kBootCode,
+                          sdk::record::kSignature - f::kBootCode),
+              0);
+    EXPECT_EQ(std::string(bs.begin() + f::kOemName, bs.begin() + f::kOemName + 8), "TSN01.01");
+    EXPECT_EQ(std::string(bs.begin() + f::kFileSystemType, bs.begin() + f::kBootCode),
+              "FAT16   ");
 
     Sector fat{};
     fat[0] = 0xF8;
