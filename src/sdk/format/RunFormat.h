@@ -23,8 +23,9 @@ using FinishKey = std::function<uint32_t(machine::Handle)>;
 // The request as a FormatRequest, or null when it is none (whatever kind it claims).
 FormatRequest* AsFormatRequest(SdkRequest* request);
 
-// kResultInvalidArgument unless request is a FormatRequest; otherwise the formatter's result, or the finisher's when
-// the writing succeeded. Every nonzero result reaches the sink's OnError, success its OnSuccess.
+// kResultInvalidArgument unless request is a FormatRequest; otherwise the formatter's result, or
+// the finisher's when the writing succeeded. Every nonzero result reaches the sink's OnError,
+// success its OnSuccess.
 uint32_t RunFormat(SectorAccess& sectors, machine::Handle handle, SdkRequest* request,
                    FormatSink* sink, const FinishKey& finishKey);
 

@@ -117,7 +117,8 @@ TEST_P(ReferenceImage, FirstSectorsMatchByteForByte) {
     const std::string actual =
         HexDump(key, {0, start, fat1, fat1 + fatSectors, fat1 + 2 * fatSectors});
 
-    const auto file = std::filesystem::path(ZD_FORMAT_REFERENCE_DIR) / (std::string(c.name) + ".hex");
+    const auto file =
+        std::filesystem::path(ZD_FORMAT_REFERENCE_DIR) / (std::string(c.name) + ".hex");
     const std::string expected = ReadReference(file);
     ASSERT_FALSE(expected.empty()) << file;
     if (actual != expected) {
