@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BootTestSupport.h"
-#include "boot/harness/HostTool.h"
+#include "common/HostTool.h"
 
 namespace zdtest {
 namespace {

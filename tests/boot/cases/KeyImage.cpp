@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "boot/harness/HostTool.h"
+#include "common/HostTool.h"
 #include "common/FatCheck.h"
 
 namespace zdtest {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "common/FatCheck.h"
+#include "common/HostTool.h"
 #include "os/Process.h"
 
 namespace fattest {
@@ -53,21 +54,13 @@ const std::vector<ImageSpec>& standardLayouts() {
     return layouts;
 }
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+std::string quoted(const std::string& text) { return zdtest::shellQuoted(text); }
 
 ToolOutput runTool(const std::string& commandLine) {
+    const zdtest::ToolResult r = zdtest::runShellCommand(commandLine);
     ToolOutput result;
-    FILE* pipe = ::popen(("( " + commandLine + " ) 2>&1").c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.text.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = r.exitCode;
+    result.text = r.output;
     return result;
 }
 

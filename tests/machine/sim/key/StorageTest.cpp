@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 
+#include "common/HostTool.h"
 #include "KeyCommands.h"
 #include "machine/sim/key/ImageFileStorage.h"
 #include "machine/sim/key/MemoryStorage.h"
@@ -59,7 +60,7 @@ std::string tool(const char* name) {
     return {};
 }
 
-int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+int run(const std::string& command) { return zdtest::runShellCommand(command).exitCode; }
 
 }  // namespace
 

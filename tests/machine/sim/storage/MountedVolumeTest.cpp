@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/HostTool.h"
 #include "StorageStackFixture.h"
 #include "machine/sim/key/ImageFileStorage.h"
 #include "os/Process.h"
@@ -21,13 +22,8 @@ std::string tool(const char* name) {
 
 // Runs a shell command line of host tools; its exit code and output.
 std::pair<int, std::string> run(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return {-1, {}};
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    const zdtest::ToolResult r = zdtest::runShellCommand(command);
+    return {r.exitCode, r.output};
 }
 
 // The free bytes mdir reports ("10 166 272 bytes free").
