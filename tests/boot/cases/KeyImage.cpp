@@ -140,16 +140,8 @@ std::string KeyImage::mtoolsImage() const {
     const ToolResult fsck = runHostTool({"fsck.fat", "-n", copy.string()});
     std::filesystem::remove(copy);
     // Its whole report: the version line and "<file>: N files, used/total clusters".
-    std::istringstream lines(fsck.output);
-    std::string line;
-    int other = 0;
-    while (std::getline(lines, line)) {
-        if (line.rfind("fsck.fat ", 0) == 0) continue;
-        if (line.find(" files, ") != std::string::npos && line.find(" clusters") != std::string::npos)
-            continue;
-        ++other;
-    }
-    if (fsck.exitCode != 0 || other != 0) {
+    const bool remarks = !FsckRemarks(fsck.output).empty();
+    if (fsck.exitCode != 0 || remarks) {
         return ::testing::AssertionFailure() << "fsck.fat -n (exit " << fsck.exitCode
                                              << "): " << fsck.output;
     }

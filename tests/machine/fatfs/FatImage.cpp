@@ -192,21 +192,14 @@ std::vector<std::string> FatImage::fsckRemarks(int& exitCode, uint32_t* usedClus
     }
     const ToolOutput out = runTool(tool("fsck.fat") + " -n " + quoted(volume.string()));
     exitCode = out.exitCode;
-    std::istringstream lines(out.text);
-    std::vector<std::string> remarks;
-    for (std::string line; std::getline(lines, line);) {
-        unsigned files = 0, used = 0, total = 0;
-        const size_t colon = line.rfind(": ");
-        if (line.empty() || line.rfind("fsck.fat ", 0) == 0) continue;
-        if (line == "Leaving filesystem unchanged.") continue;
-        if (colon != std::string::npos &&
-            std::sscanf(line.c_str() + colon + 2, "%u files, %u/%u clusters", &files, &used,
-                        &total) == 3) {
-            if (usedClusters) *usedClusters = used;
-            if (totalClusters) *totalClusters = total;
-            continue;
-        }
-        remarks.push_back(line);
+    // Under -n fsck.fat says it left the volume alone whenever it had a remark.
+    std::vector<std::string> remarks = zdtest::FsckRemarks(out.text);
+    std::erase(remarks, std::string("Leaving filesystem unchanged."));
+    uint32_t used = 0;
+    uint32_t total = 0;
+    if (zdtest::FsckClusters(out.text, used, total)) {
+        if (usedClusters) *usedClusters = used;
+        if (totalClusters) *totalClusters = total;
     }
     return remarks;
 }
