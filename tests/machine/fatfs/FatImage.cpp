@@ -20,18 +20,11 @@ namespace {
 // mtools refuses geometries that do not divide the volume without this; it speaks UTF-8.
 const char* const kMtoolsEnv = "MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 ";
 
-bool toolExists(const char* name) {
-    for (const char* dir : {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}) {
-        if (fs::exists(fs::path(dir) / name)) return true;
-    }
-    return false;
-}
+bool toolExists(const char* name) { return !zdtest::findHostTool(name).empty(); }
 
 std::string tool(const char* name) {
-    for (const char* dir : {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}) {
-        if (fs::exists(fs::path(dir) / name)) return (fs::path(dir) / name).string();
-    }
-    return name;
+    const std::string path = zdtest::findHostTool(name);
+    return path.empty() ? name : path;
 }
 
 ::testing::AssertionResult ran(const ToolOutput& out, const std::string& what) {

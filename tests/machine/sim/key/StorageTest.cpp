@@ -52,13 +52,7 @@ Bytes fileBytes(const fs::path& path, uint64_t offset, size_t length) {
     return b;
 }
 
-std::string tool(const char* name) {
-    for (const char* dir : {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}) {
-        const fs::path p = fs::path(dir) / name;
-        if (fs::exists(p)) return p.string();
-    }
-    return {};
-}
+std::string tool(const char* name) { return zdtest::findHostTool(name); }
 
 int run(const std::string& command) { return zdtest::runShellCommand(command).exitCode; }
 

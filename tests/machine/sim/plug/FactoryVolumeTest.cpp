@@ -19,11 +19,7 @@ int run(const std::string& command, std::string& output) {
     return r.exitCode;
 }
 
-std::string fsckFat() {
-    for (const char* path : {"/usr/sbin/fsck.fat", "/sbin/fsck.fat", "/usr/bin/fsck.fat"})
-        if (std::filesystem::exists(path)) return path;
-    return {};
-}
+std::string fsckFat() { return zdtest::findHostTool("fsck.fat"); }
 
 // From the smallest size with 2 KiB clusters to the largest FAT16 holds with 32 KiB ones.
 TEST(FactoryVolumeTest, TheHostsFileSystemCheckAcceptsIt) {

@@ -12,13 +12,7 @@
 namespace storagetest {
 namespace {
 
-std::string tool(const char* name) {
-    for (const char* dir : {"/usr/sbin/", "/sbin/", "/usr/bin/", "/bin/"}) {
-        const std::string path = std::string(dir) + name;
-        if (std::filesystem::exists(path)) return path;
-    }
-    return {};
-}
+std::string tool(const char* name) { return zdtest::findHostTool(name); }
 
 // Runs a shell command line of host tools; its exit code and output.
 std::pair<int, std::string> run(const std::string& command) {
