@@ -66,6 +66,29 @@ INSTANTIATE_TEST_SUITE_P(Families, StartupDisk,
                              return name;
                          });
 
+// A file whose attribute the system will not change stays visible; the files after it and the
+// label are written all the same, and the run succeeds.
+TEST_F(JobTest, FilesThatCannotBeHiddenAreWrittenAllTheSame) {
+    if (!haveFatTools()) GTEST_SKIP() << "fsck.fat and mtools are needed";
+    start(Family::WinXP, keySettings(131072));
+    stack().failStatusChanges('E');
+    run(true, "STARTUPKEY");
+    ASSERT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_DONE, 0, 0, 0}}));
+    const KeyImage key(folder / "key.img");
+    const std::vector<RootEntry> root = key.rootEntries();
+    ASSERT_EQ(root.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        const SystemFileRow& row = kSystemFileTable[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(root[i].name, directoryName(row.name));
+        EXPECT_EQ(root[i].attributes & kHidden, 0);
+        EXPECT_EQ(key.mtoolsFile(row.name), resource(row.resource));
+    }
+    EXPECT_EQ(key.mtoolsLabel(), "STARTUPKEY");
+    EXPECT_TRUE(key.fsckAccepts("STARTUPKEY"));
+    EXPECT_NE(capture.text().find("cannot hide"), std::string::npos) << capture.text();
+}
+
 TEST_F(JobTest, AStartupDiskStartsAPcToThePrompt) {
     ZD_SKIP_WITHOUT_QEMU();
     KeySettings settings = keySettings(131072);
