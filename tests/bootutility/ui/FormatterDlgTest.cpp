@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "WindowFixture.h"
+#include "common/HeldTime.h"
 #include "bootutility/ui/WindowMessages.h"
 
 using namespace bootutility::ui;
@@ -52,6 +53,11 @@ TEST_F(FormatterDlgTest, StartsWithoutAKey) {
 }
 
 TEST_F(FormatterDlgTest, AKeyFillsTheWindowAndItsRemovalClearsIt) {
+    // The key's interface follows its volume after a pause; time moves only while this thread
+    // and the poll thread both sleep, so the two are announced in the same order on a loaded
+    // machine as on an idle one (the capacity is asked through the interface).
+    zdtest::HeldTime time;
+    time.drive(2);
     auto plugged = plugDatakite();
     ASSERT_TRUE(pumpUntil([&] { return keyShown(); }));
     EXPECT_EQ(title(), "Datakite Zuzu Doduzir E:\\");
