@@ -24,6 +24,8 @@ packages=(
   # and busybox are fetched with apt-get download and unpacked with dpkg-deb, modules.dep is
   # made with depmod (kmod), the initramfs with cpio, the kernel image unpacked with xz
   libusbredirparser-dev kmod cpio xz-utils
+  # the real Linux machine: device discovery and hot-plug events
+  libudev-dev
 )
 
 missing=()

@@ -43,6 +43,11 @@ bool Storage::setFileStatus(const std::string&, const FileStatus&) { return notO
 
 bool Storage::setVolumeLabel(const std::string&, const std::string&) { return notOffered(); }
 
+bool controlAccessAllowed(uint32_t code, uint32_t access) {
+    const uint32_t needs = code >> 14 & 3u;
+    return !((needs & 1u) && !(access & kGenericRead)) && !((needs & 2u) && !(access & kGenericWrite));
+}
+
 std::string driveRoot(unsigned index) {
     return {static_cast<char>('A' + index), ':', '\\'};
 }

@@ -119,6 +119,10 @@ public:
     virtual std::string getSystemDirectory() = 0;
 };
 
+// Whether a handle opened with access may make the control request code (bits 14-15 of the
+// code: 1 read, 2 write).
+bool controlAccessAllowed(uint32_t code, uint32_t access);
+
 // The root text of drive index i (0 = A): "A:\".
 std::string driveRoot(unsigned index);
 // The drive index of a root text or path that starts with a letter and a colon; -1 otherwise.

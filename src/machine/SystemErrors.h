@@ -17,6 +17,7 @@ constexpr uint32_t kErrorSharingViolation = 32;
 constexpr uint32_t kErrorNotSupported = 50;
 constexpr uint32_t kErrorCannotMake = 82;  // no free directory entry
 constexpr uint32_t kErrorDiskFull = 112;
+constexpr uint32_t kErrorSemTimeout = 121;  // a command that did not end in its time
 constexpr uint32_t kErrorInsufficientBuffer = 122;
 constexpr uint32_t kErrorInvalidName = 123;
 constexpr uint32_t kErrorModNotFound = 126;

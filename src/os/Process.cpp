@@ -21,4 +21,6 @@ std::string programPath() {
     }
 }
 
+bool standardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
 }  // namespace os

@@ -10,5 +10,7 @@ uint32_t processId();
 uint32_t threadId();
 // Absolute path of the running program file.
 std::string programPath();
+// Whether standard input is a terminal (a person can answer a question).
+bool standardInputIsTerminal();
 
 }  // namespace os

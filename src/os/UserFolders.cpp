@@ -46,4 +46,9 @@ fs::path userCacheFolder() {
     return xdgFolder("XDG_CACHE_HOME", ".cache");
 }
 
+fs::path userStateFolder() {
+    if (const auto space = privateSpace()) return *space / "state";
+    return xdgFolder("XDG_STATE_HOME", ".local/state");
+}
+
 }  // namespace os

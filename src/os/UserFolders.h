@@ -9,5 +9,7 @@ namespace os {
 std::filesystem::path userConfigFolder();
 // $XDG_CACHE_HOME when it is an absolute path, else the home folder's ".cache".
 std::filesystem::path userCacheFolder();
+// $XDG_STATE_HOME when it is an absolute path, else the home folder's ".local/state".
+std::filesystem::path userStateFolder();
 
 }  // namespace os

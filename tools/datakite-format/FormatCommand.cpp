@@ -1,5 +1,7 @@
 #include "FormatCommand.h"
 
+#include "DeviceCommand.h"
+
 #include <array>
 #include <fstream>
 #include <optional>
@@ -26,17 +28,15 @@ namespace dkformat {
 
 namespace {
 
-using BootSector = std::array<uint8_t, kSectorBytes>;
 namespace fs = std::filesystem;
 namespace job = bootutility::job;
 
-// How long the key may take to be found and accepted, as the window would wait for it.
-constexpr uint32_t kKeyArrivalTimeoutMs = 30000;
-
 std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
+}  // namespace
+
 // The key as the SDK sees it once accepted: drive root, capacity, firmware and serial.
-std::string describeKey(const sdk::DeviceHandle& key) {
+std::string DescribeKey(const sdk::DeviceHandle& key) {
     char roots[128] = {};
     uint32_t rootsLength = sizeof roots;
     if (sdk::GetDriveLetters(key, roots, &rootsLength) != sdk::kResultSuccess) roots[0] = '\0';
@@ -55,6 +55,8 @@ std::string describeKey(const sdk::DeviceHandle& key) {
     return line;
 }
 
+namespace {
+
 std::string loadBootSector(const fs::path& file, BootSector& sector) {
     const std::string what = "boot sector file " + quoted(file) + ": ";
     std::error_code ec;
@@ -72,28 +74,19 @@ std::string loadBootSector(const fs::path& file, BootSector& sector) {
     return fault.empty() ? fault : what + "is no FAT boot sector: it " + fault;
 }
 
-// Discards the SDK's log lines and its HID report traces unless asked for them; restores both
-// channels when the run ends. Asked for, the traces go with the log lines, off the results.
-class QuietDebugOutput {
-public:
-    QuietDebugOutput(bool quiet, std::ostream& err) : quiet_(quiet) {
-        if (quiet_) previous_ = os::setDebugOutputHook([](std::string_view) {});
-        previousTrace_ = sdk::SetHidReportTrace([quiet, &err](std::string_view text) {
-            if (!quiet) err << text;
-        });
-    }
-    ~QuietDebugOutput() {
-        if (quiet_) os::setDebugOutputHook(previous_);
-        sdk::SetHidReportTrace(previousTrace_);
-    }
-    QuietDebugOutput(const QuietDebugOutput&) = delete;
-    QuietDebugOutput& operator=(const QuietDebugOutput&) = delete;
+}  // namespace
 
-private:
-    bool quiet_;
-    os::DebugOutputHook previous_;
-    sdk::HidReportTraceSink previousTrace_;
-};
+QuietDebugOutput::QuietDebugOutput(bool quiet, std::ostream& err) : quiet_(quiet) {
+    if (quiet_) previous_ = os::setDebugOutputHook([](std::string_view) {});
+    previousTrace_ = sdk::SetHidReportTrace([quiet, &err](std::string_view text) {
+        if (!quiet) err << text;
+    });
+}
+
+QuietDebugOutput::~QuietDebugOutput() {
+    if (quiet_) os::setDebugOutputHook(previous_);
+    sdk::SetHidReportTrace(previousTrace_);
+}
 
 // A text of the application's string table, ending with a line break.
 std::string AppText(int id) {
@@ -103,7 +96,6 @@ std::string AppText(int id) {
     return text;
 }
 
-// One run of the job on the key, as the window's Start starts it; its final reports.
 std::vector<FinalReport> RunJob(const ToolOptions& options,
                                 const std::optional<BootSector>& bootSector,
                                 const sdk::DeviceHandle& key, std::ostream& progress) {
@@ -123,7 +115,14 @@ std::vector<FinalReport> RunJob(const ToolOptions& options,
     return printer.Finals();
 }
 
-}  // namespace
+int TellOutcome(const std::vector<FinalReport>& finals, std::ostream& out) {
+    for (const FinalReport& report : finals) {
+        out << AppText(report.done ? job::kFormatDoneText
+                                   : job::TextOfFormatError(report.errorCode).text);
+    }
+    // A run has one outcome, and the exit status is that outcome's.
+    return finals.size() == 1 && finals.front().done ? kExitFormatted : kExitFormatFailed;
+}
 
 int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const ParsedOptions parsed = ParseToolOptions(args);
@@ -155,6 +154,8 @@ int RunFormatCommand(const ToolOptions& options, std::ostream& out, std::ostream
     KeySpec spec;
     std::string error;
     if (options.bootSector) error = loadBootSector(*options.bootSector, bootSector.emplace());
+    if (error.empty() && !options.device.empty())
+        return RunDeviceCommand(options, bootSector, out, err);
     if (error.empty()) error = ResolveSectors(options, options.image, spec.sectors);
     if (!error.empty()) {
         err << "datakite-format: " << error << "\n";
@@ -187,14 +188,9 @@ int RunFormatCommand(const ToolOptions& options, std::ostream& out, std::ostream
                 << kKeyArrivalTimeoutMs / 1000 << " seconds)\n";
             return kExitFormatFailed;
     }
-    out << describeKey(key->Handle());
+    out << DescribeKey(key->Handle());
     const std::vector<FinalReport> finals = RunJob(options, bootSector, key->Handle(), err);
-    for (const FinalReport& report : finals) {
-        out << AppText(report.done ? job::kFormatDoneText
-                                   : job::TextOfFormatError(report.errorCode).text);
-    }
-    // A run has one outcome, and the exit status is that outcome's.
-    if (finals.size() != 1 || !finals.front().done) return kExitFormatFailed;
+    if (TellOutcome(finals, out) != kExitFormatted) return kExitFormatFailed;
     out << "datakite-format: formatted " << SimulatedDatakite::kDriveLetter << ": "
         << DescribeVolume(*key->Key().storage()) << "\n";
     return kExitFormatted;

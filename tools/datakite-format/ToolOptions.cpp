@@ -19,6 +19,14 @@ std::vector<Row> makeOptionTable() {
              o.image = v;
              return std::string();
          }},
+        {"--device", true, [](ToolOptions& o, const std::string& v) {
+             if (v.empty()) return std::string("device: auto or a device node is needed");
+             o.device = v;
+             return std::string();
+         }},
+        {"--yes", false, [](ToolOptions& o, const std::string&) {
+             return flag(&ToolOptions::yes, true, o);
+         }},
         {"--label", true, [](ToolOptions& o, const std::string& v) {
              std::string error = CheckLabel(v);
              if (error.empty()) o.label = v;
@@ -70,15 +78,16 @@ ParsedOptions ParseToolOptions(const std::vector<std::string>& args) {
     static const std::vector<Row> table = makeOptionTable();
     ParsedOptions parsed;
     parsed.error = ParseOptionArgs(args, table, parsed.options);
-    if (parsed.error.empty() && !parsed.options.help && parsed.options.image.empty()) {
-        parsed.error = "--image FILE is needed";
-    }
+    const ToolOptions& o = parsed.options;
+    if (parsed.error.empty() && !o.help && o.image.empty() == o.device.empty())
+        parsed.error = "either --image FILE or --device auto|/dev/sdX is needed";
     parsed.ok = parsed.error.empty();
     return parsed;
 }
 
 std::string UsageText() {
     return R"(usage: datakite-format --image FILE [options]
+       datakite-format --device auto|/dev/sdX [--yes] [--label TEXT] [--bootable]
 
 Formats a simulated Qor Datakite whose storage is the raw disk image FILE, on a simulated PC,
 through the application's own format job: the key is found as the window finds it, accepted
@@ -86,6 +95,9 @@ or refused by the same checks, formatted with the same preconditions and retries
 start-up disk with --bootable, and every outcome is told in the application's own words.
 
   --image FILE            the key's image; created sparse when missing
+  --device auto|/dev/sdX  format a real Datakite on this machine instead: the one plugged
+                          in (auto) or the USB disk named; it is shown and confirmed first
+  --yes                   answer the confirmation of --device (needed without a terminal)
   --size N                the key's size: bytes (N, NK, NM, NG) or sectors (Ns);
                           default: the existing image's size (a longer image keeps its
                           length; the key is its first N sectors)

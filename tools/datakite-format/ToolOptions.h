@@ -16,6 +16,8 @@ namespace dkformat {
 // The key's own options (size, geometry, firmware, serial, its states) are KeyOptions.
 struct ToolOptions : KeyOptions {
     std::filesystem::path image;
+    std::string device;  // a real key: "auto" or its device node
+    bool yes = false;    // the confirmation's answer
     std::string label;
     bool reuseLayout = true;
     bool activePartition = false;  // the application's plain format leaves it inactive

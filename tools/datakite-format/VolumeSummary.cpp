@@ -3,12 +3,12 @@
 #include <array>
 #include <cstdint>
 
-#include "machine/sim/key/KeyStorage.h"
+#include "machine/fatfs/KeyStorage.h"
 #include "sdk/format/LittleEndian.h"
 
 namespace dkformat {
 
-std::string DescribeVolume(machine::sim::KeyStorage& storage) {
+std::string DescribeVolume(machine::KeyStorage& storage) {
     std::array<uint8_t, 512> mbr{};
     std::array<uint8_t, 512> boot{};
     if (!storage.read(0, mbr)) return "(the records cannot be read back)";

@@ -3,13 +3,13 @@
 // (as the records are on it, whatever the request's hook changed).
 #include <string>
 
-namespace machine::sim {
+namespace machine {
 class KeyStorage;
 }
 
 namespace dkformat {
 
 // "FAT16, 249937 sectors from sector 63, 8 sectors per cluster, label DATAKITE".
-std::string DescribeVolume(machine::sim::KeyStorage& storage);
+std::string DescribeVolume(machine::KeyStorage& storage);
 
 }  // namespace dkformat

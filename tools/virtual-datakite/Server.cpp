@@ -50,7 +50,7 @@ std::shared_ptr<SimKey> makeKey(const ServeOptions& o, std::string& error) {
     if (error.empty()) error = dkformat::KeySettingsFor(o, sectors, settings);
     if (!error.empty()) return nullptr;
     settings.notReadyMsAfterFormatDone = o.notReadyMs;
-    std::shared_ptr<machine::sim::KeyStorage> storage =
+    std::shared_ptr<machine::KeyStorage> storage =
         machine::sim::ImageFileStorage::open(o.image, sectors, error);
     if (!storage) return nullptr;
     auto key = std::make_shared<SimKey>(settings, storage);

@@ -36,7 +36,7 @@ std::string describeKey(const DeviceSpec& spec) {
 
 // A key too small or too large for the factory's FAT16 volume stays blank: the window then
 // shows its capacity as unknown until it is formatted.
-void giveFactoryVolume(PreparedDevice& d, machine::sim::KeyStorage& storage) {
+void giveFactoryVolume(PreparedDevice& d, machine::KeyStorage& storage) {
     if (!machine::sim::writeFactoryVolume(storage, d.spec.settings.sectorCount,
                                           kFactoryVolumeSerial))
         d.description += ", blank";
@@ -59,7 +59,7 @@ std::string prepareKey(PreparedDevice& d, const fs::path& folder, size_t keyInde
     if (d.image.has_parent_path()) fs::create_directories(d.image.parent_path(), ignored);
     const bool fresh = !fs::exists(d.image, ignored);
     std::string error;
-    std::shared_ptr<machine::sim::KeyStorage> storage =
+    std::shared_ptr<machine::KeyStorage> storage =
         machine::sim::ImageFileStorage::open(d.image, settings.sectorCount, error);
     if (!storage) return d.image.string() + ": " + error;
     if (fresh) giveFactoryVolume(d, *storage);

@@ -70,7 +70,7 @@ void JobTest::TearDown() {
 void JobTest::start(MachineDescription description, KeySettings settings) {
     pc = SimMachine::install(std::move(description));
     std::string error;
-    std::shared_ptr<machine::sim::KeyStorage> storage =
+    std::shared_ptr<machine::KeyStorage> storage =
         machine::sim::ImageFileStorage::open(folder / "key.img", settings.sectorCount, error);
     ASSERT_TRUE(storage) << error;
     key = std::make_shared<SimKey>(settings, storage);

@@ -58,7 +58,7 @@ public:
             k = std::make_shared<SimKey>(settings);
         } else {
             std::string error;
-            std::shared_ptr<machine::sim::KeyStorage> storage =
+            std::shared_ptr<machine::KeyStorage> storage =
                 machine::sim::ImageFileStorage::open(image, settings.sectorCount, error);
             EXPECT_TRUE(storage) << error;
             k = std::make_shared<SimKey>(settings, storage);

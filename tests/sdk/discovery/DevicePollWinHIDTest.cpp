@@ -97,7 +97,7 @@ TEST_F(DevicePollWinHIDTest, AMouseIsIgnored) {
     id.manufacturer = "Logi";
     id.product = "USB Optical Mouse";
     id.serial = "MOUSE00000000001";
-    machine::sim::HidCapabilities caps;
+    machine::HidCapabilities caps;
     caps.caps.usagePage = 0x0001;
     caps.caps.inputReportByteLength = 5;
     auto mouse = board->plugHid(std::make_shared<machine::sim::SimHidDevice>(id, caps));

@@ -14,7 +14,7 @@
 namespace sdk::test {
 namespace {
 
-using machine::sim::HidCapabilities;
+using machine::HidCapabilities;
 using machine::sim::HidIdentity;
 using machine::sim::SimHidDevice;
 using machine::sim::SimHidKeyInterface;

@@ -10,7 +10,7 @@
 namespace sdk::test {
 namespace {
 
-using machine::sim::HidCapabilities;
+using machine::HidCapabilities;
 using machine::sim::HidIdentity;
 using machine::sim::SimHidKeyInterface;
 

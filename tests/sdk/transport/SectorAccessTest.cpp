@@ -121,7 +121,7 @@ TEST_F(SectorAccessTest, RoundTripThroughEachExecutorOntoTheImage) {
         const auto image = folder / "key.img";
         std::filesystem::remove(image);
         std::string error;
-        std::shared_ptr<machine::sim::KeyStorage> storage =
+        std::shared_ptr<machine::KeyStorage> storage =
             machine::sim::ImageFileStorage::open(image, 250000, error);
         ASSERT_TRUE(storage) << error;
         start(family, std::make_shared<SimKey>(KeySettings{}, storage));

@@ -156,7 +156,7 @@ TEST(ToolOptions, BadValuesAreRefusedWithTheirReason) {
 TEST(ToolOptions, ImageIsRequiredUnlessAskingForHelp) {
     const ParsedOptions none = ParseToolOptions({"--size", "8M"});
     EXPECT_FALSE(none.ok);
-    EXPECT_EQ(none.error, "--image FILE is needed");
+    EXPECT_EQ(none.error, "either --image FILE or --device auto|/dev/sdX is needed");
     const ParsedOptions help = ParseToolOptions({"--help"});
     EXPECT_TRUE(help.ok);
     EXPECT_TRUE(help.options.help);

@@ -227,7 +227,7 @@ TEST(DatakiteFormatProcess, BadInputExitsWith2AndMakesNoImage) {
          "not a regular file"},
         {{"--image", (folder / "missing" / "key.img").string(), "--size", "1M"}, "cannot open"},
         {{"--image", odd.string()}, "1000 bytes is not a whole number"},
-        {{"--size", "1M"}, "--image FILE is needed"},
+        {{"--size", "1M"}, "either --image FILE or --device auto|/dev/sdX is needed"},
         {{"--image", image.string(), "--size", "1M", "--label", "A.B"},
          "The following characters cannot be used *\\\":;|\\/=+?><[].,"},
     };

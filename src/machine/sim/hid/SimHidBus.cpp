@@ -170,24 +170,8 @@ uint32_t SimHidBus::getSpecificValueCaps(HidReportType type, uint16_t usagePage,
                                          const HidPreparsedData* data) {
     const Preparsed* p = preparsed(data);
     if (p == nullptr || length == nullptr) return kHidpStatusInvalidPreparsedData;
-    const HidCapabilities& c = p->capabilities;
-    const std::vector<HidValueCaps>& all = type == HidReportType::Input    ? c.inputValueCaps
-                                           : type == HidReportType::Output ? c.outputValueCaps
-                                                                           : c.featureValueCaps;
-    std::vector<HidValueCaps> matching;
-    for (const HidValueCaps& v : all) {
-        // 0 matches anything.
-        if ((usagePage == 0 || v.usagePage == usagePage) &&
-            (linkCollection == 0 || v.linkCollection == linkCollection) &&
-            (usage == 0 || v.usage == usage))
-            matching.push_back(v);
-    }
-    const size_t room = caps == nullptr ? 0 : *length;
-    const size_t n = std::min(room, matching.size());
-    std::copy_n(matching.begin(), n, caps);
-    *length = static_cast<uint16_t>(n);
-    if (matching.empty()) return kHidpStatusUsageNotFound;
-    return matching.size() > room ? kHidpStatusBufferTooSmall : kHidpStatusSuccess;
+    return selectValueCaps(p->capabilities, type, usagePage, linkCollection, usage, caps,
+                           length);
 }
 
 bool SimHidBus::writeReport(Handle handle, const uint8_t* report, uint32_t length,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "machine/Hid.h"
+#include "machine/HidCapabilities.h"
 
 namespace machine::sim {
 
@@ -20,13 +21,6 @@ struct HidIdentity {
     std::string manufacturer;
     std::string product;
     std::string serial;
-};
-
-struct HidCapabilities {
-    HidCaps caps;
-    std::vector<HidValueCaps> inputValueCaps;
-    std::vector<HidValueCaps> outputValueCaps;
-    std::vector<HidValueCaps> featureValueCaps;
 };
 
 // Faults of the report channel, on top of whatever the device behind it does.

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "machine/sim/key/KeyStorage.h"
+#include "machine/fatfs/KeyStorage.h"
 
 namespace machine::sim {
 

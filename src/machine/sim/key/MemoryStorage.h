@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "machine/sim/key/KeyStorage.h"
+#include "machine/fatfs/KeyStorage.h"
 
 namespace machine::sim {
 

@@ -16,7 +16,7 @@
 #include "machine/sim/key/CommandLog.h"
 #include "machine/sim/key/KeyFaults.h"
 #include "machine/sim/key/KeySettings.h"
-#include "machine/sim/key/KeyStorage.h"
+#include "machine/fatfs/KeyStorage.h"
 #include "machine/sim/key/ScsiTypes.h"
 
 namespace machine::sim {

@@ -4,7 +4,7 @@
 // are 2 KiB, or larger (up to 32 KiB) where that many would not fit FAT16.
 #include <cstdint>
 
-#include "machine/sim/key/KeyStorage.h"
+#include "machine/fatfs/KeyStorage.h"
 
 namespace machine::sim {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/sim/key/KeyStorage.h"
+#include "machine/fatfs/KeyStorage.h"
 
 namespace machine::sim {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/sim/storage/Fields.h"
+#include "machine/LittleEndian.h"
 
 namespace machine::sim {
 

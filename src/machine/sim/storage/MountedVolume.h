@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "machine/Storage.h"
-#include "machine/sim/key/KeyStorage.h"
+#include "machine/fatfs/KeyStorage.h"
 
 namespace machine::sim {
 

@@ -9,7 +9,7 @@
 #include "machine/Aspi.h"
 #include "machine/LastError.h"
 #include "machine/SystemErrors.h"
-#include "machine/sim/storage/Fields.h"
+#include "machine/LittleEndian.h"
 #include "machine/sim/storage/SimStorageStack.h"
 #include "machine/sim/storage/SimStorageTypes.h"
 

@@ -13,12 +13,6 @@ namespace machine::sim {
 
 namespace {
 
-// The access a control code asks of the handle (bits 14-15: 1 read, 2 write).
-bool accessAllows(uint32_t code, uint32_t access) {
-    const uint32_t needs = code >> 14 & 3u;
-    return !((needs & 1u) && !(access & kGenericRead)) && !((needs & 2u) && !(access & kGenericWrite));
-}
-
 bool isVolumeControl(uint32_t code) {
     return code == kFsctlLockVolume || code == kFsctlUnlockVolume || code == kFsctlDismountVolume;
 }
@@ -87,7 +81,7 @@ bool SimStorageStack::deviceIoControl(Handle handle, uint32_t code, const void* 
         } else {
             OpenFile& file = it->second;
             record.path = file.path;
-            if (!accessAllows(code, file.access)) {
+            if (!controlAccessAllowed(code, file.access)) {
                 outcome = IoOutcome::failure(kErrorAccessDenied);
             } else if (isVolumeControl(code) && isNt()) {
                 outcome.error = volumeControl(handle, file, code);

@@ -33,15 +33,16 @@
 #include "machine/sim/storage/RequestLog.h"
 #include "machine/sim/storage/StorageDescription.h"
 
+namespace machine::fat {
+class FatVolume;
+using FileHandle = uint32_t;
+}  // namespace machine::fat
+
 namespace machine::sim {
 
 class SimAspiLibrary;
 class SimFileVersions;
 struct MountedVolume;
-namespace fat {
-class FatVolume;
-using FileHandle = uint32_t;
-}  // namespace fat
 
 // Where ASPI finds a unit: host adapter and target (the logical unit is always 0).
 struct AspiAddress {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/sim/fatfs/FatVolume.h"
+#include "machine/fatfs/FatVolume.h"
 #include "machine/sim/storage/SimStorageStack.h"
 
 namespace machine::sim {

@@ -3,6 +3,7 @@
 
 #include "machine/LastError.h"
 #include "machine/SystemErrors.h"
+#include "machine/fatfs/PlatformCalls.h"
 #include "machine/sim/storage/SimStorageStack.h"
 #include "machine/sim/storage/SimStorageTypes.h"
 
@@ -10,36 +11,9 @@ namespace machine::sim {
 
 namespace {
 
-uint32_t errorOf(fat::FatResult result) {
-    using fat::FatResult;
-    switch (result) {
-        case FatResult::Ok: return 0;
-        case FatResult::NotMounted: return kErrorNotReady;
-        case FatResult::NoFileSystem:
-        case FatResult::Unsupported: return kErrorUnrecognizedVolume;
-        case FatResult::IoError: return kErrorIoDevice;
-        case FatResult::CorruptVolume: return kErrorFileCorrupt;
-        case FatResult::InvalidName:
-        case FatResult::InvalidLabel: return kErrorInvalidName;
-        case FatResult::PathNotFound: return kErrorPathNotFound;
-        case FatResult::FileNotFound: return kErrorFileNotFound;
-        case FatResult::AccessDenied: return kErrorAccessDenied;
-        case FatResult::SharingViolation: return kErrorSharingViolation;
-        case FatResult::DiskFull: return kErrorDiskFull;
-        case FatResult::DirectoryFull: return kErrorCannotMake;
-        case FatResult::FileTooLarge: return kErrorFileTooLarge;
-        case FatResult::InvalidHandle: return kErrorInvalidHandle;
-        case FatResult::LabelTooLong: return kErrorLabelTooLong;
-        case FatResult::InvalidArgument: return kErrorInvalidParameter;
-    }
-    return kErrorGenFailure;
-}
+uint32_t errorOf(fat::FatResult result) { return fat::systemErrorOf(result); }
 
-bool done(fat::FatResult result) {
-    if (result == fat::FatResult::Ok) return true;
-    setLastError(errorOf(result));
-    return false;
-}
+bool done(fat::FatResult result) { return fat::succeeded(result); }
 
 bool fail(uint32_t error) {
     setLastError(error);
@@ -50,9 +24,6 @@ bool fail(uint32_t error) {
 bool isDrivePath(const std::string& path) {
     return driveIndexOf(path) >= 0 && path.size() > 3 && path[2] == '\\';
 }
-
-constexpr uint8_t kChangeableAttributes =
-    kFileAttributeReadOnly | kFileAttributeHidden | kFileAttributeSystem | kFileAttributeArchive;
 
 }  // namespace
 
@@ -83,17 +54,7 @@ std::shared_ptr<fat::FatVolume> SimStorageStack::fileSystemAt(char letter, bool 
 Handle SimStorageStack::openVolumeFile(const std::string& path, uint32_t access, uint32_t share,
                                        uint32_t disposition, uint32_t flags) {
     fat::OpenRequest request;
-    if (disposition == kCreateAlways) {
-        request.disposition = fat::Disposition::CreateAlways;
-    } else if (disposition != kOpenExisting) {
-        setLastError(kErrorInvalidParameter);
-        return kInvalidHandle;
-    }
-    request.read = (access & kGenericRead) != 0;
-    request.write = (access & kGenericWrite) != 0;
-    request.shareRead = (share & kFileShareRead) != 0;
-    request.shareWrite = (share & kFileShareWrite) != 0;
-    request.attributes = static_cast<uint8_t>(flags & kChangeableAttributes);
+    if (!fat::openRequestOf(access, share, disposition, flags, request)) return kInvalidHandle;
     const char letter = upperLetter(path[0]);
     const auto fs = fileSystemAt(letter, request.write || disposition == kCreateAlways);
     if (!fs) return kInvalidHandle;
@@ -166,7 +127,7 @@ bool SimStorageStack::setFileStatus(const std::string& path, const FileStatus& s
     wanted.creationTime = status.creationTime;
     wanted.lastAccessTime = status.lastAccessTime;
     wanted.modificationTime = status.modificationTime;
-    wanted.attributes = status.attributes & kChangeableAttributes;
+    wanted.attributes = status.attributes & fat::changeableAttributes();
     return done(fs->setStatus(path.substr(2), wanted));
 }
 

@@ -6,7 +6,7 @@
 #include "machine/AddressWindow.h"
 #include "machine/SystemErrors.h"
 #include "machine/Win98UsbStorage.h"
-#include "machine/sim/storage/Fields.h"
+#include "machine/LittleEndian.h"
 
 namespace machine::sim {
 
@@ -42,7 +42,7 @@ IoOutcome execute(SimKey& unit, const uint8_t* block) {
     const CommandResult r = unit.execute(outcome.cdb, {data, dataLength}, direction);
     if (r.outcome == Outcome::DeviceGone) return IoOutcome::failure(kErrorDeviceNotConnected);
     // The status word: 0 when the command went well, else the SCSI status.
-    setLe32(status, r.status);
+    putLe32(status, r.status);
     outcome.ok = true;
     return outcome;
 }

@@ -3,7 +3,7 @@
 // the key's image; refused while the volume is locked, written behind its back, write protected
 // or not ready.
 #include "StorageStackFixture.h"
-#include "sim/fatfs/FatImage.h"
+#include "fatfs/FatImage.h"
 
 namespace storagetest {
 namespace {

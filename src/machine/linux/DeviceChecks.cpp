@@ -1,0 +1,87 @@
+#include "machine/linux/DeviceChecks.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "machine/linux/MountTable.h"
+
+namespace machine::linuxhost {
+
+namespace {
+
+constexpr const char* kSystemMounts[] = {"/", "/boot", "/boot/efi", "/efi", "/usr", "/var",
+                                         "/home", "/opt", "/srv", "/nix"};
+
+bool onDisk(uint32_t major, uint32_t minor, const UsbDisk& disk) {
+    if (major == disk.major && minor == disk.minor) return true;
+    for (const auto& number : disk.partitionNumbers)
+        if (number == std::pair{major, minor}) return true;
+    return false;
+}
+
+bool swapOn(const UsbDisk& disk) {
+    std::ifstream swaps("/proc/swaps");
+    std::string line;
+    std::getline(swaps, line);  // the heading
+    while (std::getline(swaps, line)) {
+        const std::string device = line.substr(0, line.find(' '));
+        if (device == disk.node) return true;
+        for (const std::string& partition : disk.partitions)
+            if (device == partition) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string systemMountOn(const UsbDisk& disk) {
+    for (const Mount& m : currentMounts()) {
+        if (!onDisk(m.major, m.minor, disk)) continue;
+        for (const char* system : kSystemMounts)
+            if (m.mountPoint == system)
+                return disk.node + " holds the system's " + m.mountPoint +
+                       " file system: it is never formatted";
+    }
+    if (swapOn(disk)) return disk.node + " holds the system's swap space: it is never formatted";
+    return {};
+}
+
+std::string refuseDevice(const DeviceTable& devices, const std::string& node, char& letter) {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(node, ec);
+    if (ec) return node + ": no such device";
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        const auto disk = devices.diskAt(c);
+        if (!disk || disk->node != real.string()) continue;
+        const std::string system = systemMountOn(*disk);
+        if (!system.empty()) return system;
+        letter = c;
+        return {};
+    }
+    return node + " is not a whole disk on the USB bus: only a Datakite is formatted";
+}
+
+std::string unmountProblem(const UsbDisk& disk) {
+    if (::geteuid() == 0) return {};
+    for (const Mount& m : currentMounts())
+        if (onDisk(m.major, m.minor, disk))
+            return m.source + " is mounted at " + m.mountPoint +
+                   ": unmount it first (for example with 'udisksctl unmount -b " + m.source +
+                   "'), or run as root";
+    return {};
+}
+
+std::string accessProblem(const UsbDisk& disk) {
+    for (const std::string& node : {disk.sgNode, disk.node}) {
+        if (::access(node.c_str(), R_OK | W_OK) != 0)
+            return "this user may not use " + node +
+                   ". Install the Datakite's udev rule (70-datakite.rules) into /etc/udev/rules.d/, "
+                   "run 'udevadm control --reload && udevadm trigger', plug the key in again, "
+                   "or run as root.";
+    }
+    return {};
+}
+
+}  // namespace machine::linuxhost
