@@ -7,7 +7,7 @@
 #include "skinlib/GUIBitmap.h"
 #include "skinlib/GUIQtWindow.h"
 #include "skinlib/GUIDrawing.h"
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 #include "toollib/UTDebug.h"
 
 namespace skinlib {
@@ -59,7 +59,7 @@ int CGUIButtonBase::LoadProperties(const toollib::CUTXMLPropertiesReader& reader
 int CGUIButtonBase::SetTextID(int id) {
     CGUIProperties::SetTextID(id);
     std::string text;
-    if (LoadLangString(text, id)) SetText(text);
+    if (toollib::LoadLangString(text, id)) SetText(text);
     return 1;
 }
 

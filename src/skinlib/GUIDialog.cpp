@@ -12,7 +12,7 @@
 #include "skinlib/GUILayoutFlags.h"
 #include "skinlib/GUIMaskRegion.h"
 #include "skinlib/GUIQtWindow.h"
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 #include "toollib/UIDocument.h"
 
 namespace skinlib {
@@ -119,7 +119,7 @@ GUIColour CGUIDialog::SetBackColor(GUIColour colour) {
 int CGUIDialog::SetTextID(int id) {
     CGUIProperties::SetTextID(id);
     std::string text;
-    if (LoadLangString(text, id)) setWindowTitle(QString::fromStdString(text));
+    if (toollib::LoadLangString(text, id)) setWindowTitle(QString::fromStdString(text));
     return 1;
 }
 

@@ -9,7 +9,7 @@
 
 #include "skinlib/GUIDrawing.h"
 #include "skinlib/GUIGradient.h"
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 
 namespace skinlib {
 namespace {
@@ -60,7 +60,7 @@ int CGUILabel::LoadProperties(const toollib::CUTXMLPropertiesReader& reader) {
 int CGUILabel::SetTextID(int id) {
     CGUIProperties::SetTextID(id);
     std::string text;
-    if (LoadLangString(text, id)) SetText(text);
+    if (toollib::LoadLangString(text, id)) SetText(text);
     return 1;
 }
 

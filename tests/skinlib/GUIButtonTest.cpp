@@ -15,7 +15,7 @@
 #include "skinlib/GUICheckBox.h"
 #include "skinlib/GUIDrawing.h"
 #include "skinlib/GUIImageButton.h"
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 #include "toollib/UTXMLParser.h"
 
 using namespace skinlib;
@@ -84,7 +84,7 @@ class GUIButtonTest : public ::testing::Test {
 protected:
     void SetUp() override {
         registerBitmaps();
-        SetCurrentLanguage(1033);
+        toollib::SetCurrentLanguage(1033);
         parser.Init();
         ASSERT_TRUE(parser.ResLoad(23, kFixture));
         parent.resize(120, 60);
@@ -93,7 +93,7 @@ protected:
         p.setColor(QPalette::Window, kParentColour);
         parent.setPalette(p);
     }
-    void TearDown() override { SetCurrentLanguage(0); }
+    void TearDown() override { toollib::SetCurrentLanguage(0); }
     QColor pixelOf(QWidget& w, int x, int y) {
         return parent.grab().toImage().pixelColor(w.x() + x, w.y() + y);
     }

@@ -16,7 +16,7 @@
 #include "TestResource.h"
 #include "skinlib/GUIDialog.h"
 #include "skinlib/GUIQtWindow.h"
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 #include "toollib/UIDocument.h"
 
 using namespace skinlib;
@@ -34,7 +34,7 @@ public:
     int SetTextID(int id) override {
         CGUIProperties::SetTextID(id);
         std::string text;
-        if (LoadLangString(text, id)) this->setText(QString::fromStdString(text));
+        if (toollib::LoadLangString(text, id)) this->setText(QString::fromStdString(text));
         return 1;
     }
 };
@@ -88,12 +88,12 @@ struct MainWindow {
 class GUIDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetCurrentLanguage(1033);
+        toollib::SetCurrentLanguage(1033);
         load(toollib::kUIDocumentResourceId);
     }
     void TearDown() override {
         toollib::ReleaseUIDocument();
-        SetCurrentLanguage(0);
+        toollib::SetCurrentLanguage(0);
     }
     static void load(int id) {
         toollib::ReleaseUIDocument();
@@ -200,7 +200,7 @@ TEST_F(GUIDialogTest, ReapplyTextsAfterALanguageChange) {
     MainWindow w;
     w.registerAll();
     EXPECT_EQ(w.capacity->text(), "Capacity:");
-    SetCurrentLanguage(kLanguage);
+    toollib::SetCurrentLanguage(kLanguage);
     w.dlg.ReapplyTexts();
     EXPECT_EQ(w.capacity->text(), QString::fromUtf8("Kapazit\xC3\xA4t:"));
     EXPECT_EQ(w.close->text(), "") << "string 8 is an empty entry of that block";

@@ -6,7 +6,7 @@
 
 #include "TestResource.h"
 #include "skinlib/GUILabel.h"
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 #include "toollib/UTXMLParser.h"
 
 using namespace skinlib;
@@ -27,7 +27,7 @@ class GUILabelTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testres::add("#23", kFixture, 0, kDocument); }
     void SetUp() override {
-        SetCurrentLanguage(1033);
+        toollib::SetCurrentLanguage(1033);
         parser.Init();
         ASSERT_TRUE(parser.ResLoad(23, kFixture));
         parent.resize(200, 60);
@@ -38,7 +38,7 @@ protected:
         label = new CGUILabel(&parent);
         label->setGeometry(0, 0, 200, 60);
     }
-    void TearDown() override { SetCurrentLanguage(0); }
+    void TearDown() override { toollib::SetCurrentLanguage(0); }
     QImage picture() { return parent.grab().toImage(); }
     // How many pixels of the picture have exactly this colour.
     int count(const QImage& image, QColor colour) {
@@ -82,6 +82,17 @@ TEST_F(GUILabelTest, TheLabelsOwnKeys) {
     CGUILabel refused(&parent);
     refused.LoadProperties(parser.FindByID(4));
     EXPECT_EQ(refused.GetFType(), 0);
+}
+
+// A label named to an empty entry of an existing block is cleared; one named to a string of a
+// block the language lacks keeps its text.
+TEST_F(GUILabelTest, AnEmptyStringEntryClearsTheLabel) {
+    label->SetText("old text");
+    label->SetTextID(2);  // block 1 of the English table holds no string 2
+    EXPECT_EQ(label->text(), "");
+    label->SetText("old text");
+    label->SetTextID(4000);
+    EXPECT_EQ(label->text(), "old text");
 }
 
 TEST_F(GUILabelTest, FTypeTakesZeroToThreeOnly) {

@@ -47,6 +47,17 @@ std::string checkBeforeSearch(const ToolOptions& options, lx::LinuxMachine& pc, 
     return {};
 }
 
+// The Datakites the system shows now, whether or not discovery has told of each yet: a second
+// key that is still settling must stop the run as surely as one discovery has announced.
+int datakitesPresent(lx::LinuxMachine& pc) {
+    int count = 0;
+    for (char c = 'E'; c <= 'Z'; ++c) {
+        const auto disk = pc.devices().diskAt(c);
+        if (disk && disk->vendorId == kDatakiteVendorId) ++count;
+    }
+    return count;
+}
+
 // What must not be formatted, now that the key is known; empty when it may be.
 std::string checkKey(lx::LinuxMachine& pc, char letter) {
     const auto disk = pc.devices().diskAt(letter);
@@ -99,7 +110,7 @@ int RunDeviceCommand(const ToolOptions& options, const std::optional<BootSector>
         const char letter = key.Record() ? driveOf(key) : 0;
         if (letter == 0) {
             // refused or not found: told above
-        } else if (arrival.KeysSeen() > 1) {
+        } else if (arrival.KeysSeen() > 1 || datakitesPresent(*pc) > 1) {
             out << AppText(kOneDatakiteText);
         } else if (wanted != 0 && letter != wanted) {
             err << "datakite-format: " << options.device << " is not the Datakite plugged in\n";

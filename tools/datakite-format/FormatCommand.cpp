@@ -19,10 +19,11 @@
 #include "sdk/core/DeviceHandle.h"
 #include "sdk/core/DeviceRecord.h"
 #include "sdk/core/Facade.h"
+#include "sdk/transport/DeviceQueries.h"
 #include "sdk/core/ResultCodes.h"
 #include "sdk/format/FormatRequest.h"
 #include "sdk/transport/HidReportChannel.h"
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 
 namespace dkformat {
 
@@ -91,7 +92,7 @@ QuietDebugOutput::~QuietDebugOutput() {
 // A text of the application's string table, ending with a line break.
 std::string AppText(int id) {
     std::string text;
-    if (!skinlib::LoadLangString(text, id, kTextLanguage)) text = "string " + std::to_string(id);
+    if (!toollib::LoadLangString(text, id, kTextLanguage)) text = "string " + std::to_string(id);
     if (text.empty() || text.back() != '\n') text += '\n';
     return text;
 }
@@ -103,7 +104,7 @@ std::vector<FinalReport> RunJob(const ToolOptions& options,
     job::CBootFormatJob formatJob;
     formatJob.SetLabel(options.label);
     formatJob.SetKey(key);
-    formatJob.SetWindow(&printer);
+    formatJob.SetReportSink(&printer);
     formatJob.SetBootable(options.bootable ? 1 : 0);
     const uint8_t* record = bootSector ? bootSector->data() : nullptr;
     formatJob.SetRequestAdjuster([&options, record](sdk::FormatRequest& request) {

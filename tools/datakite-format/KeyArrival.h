@@ -1,55 +1,41 @@
 #pragma once
-// The SDK started on the current machine with a device listener, as the window starts it: the
-// accepted vendor and product texts from the UI description, and each key that connects judged
-// by the acceptance checks. The first key decides; an accepted one is handed out once it has its
-// drive and discovery has settled (no news of it for a second), as a user sees it in the window
-// before pressing Start. Both the simulated and the real Datakite of this tool arrive through it.
-#include <condition_variable>
+// The SDK started on the current machine with the job's key watch, as the window starts it: the
+// accepted vendor and product texts from the UI description, and the first key that connects
+// judged by the acceptance checks (bootutility/job/KeyArrival.h). Both the simulated and the
+// real Datakite of this tool arrive through it.
 #include <cstdint>
-#include <mutex>
 
+#include "bootutility/job/KeyArrival.h"
 #include "sdk/core/DeviceHandle.h"
-#include "sdk/discovery/DeviceListener.h"
 
 namespace dkformat {
 
-class KeyArrival : private sdk::DeviceListener {
+class KeyArrival {
 public:
-    enum class Arrival {
-        Accepted,  // one of ours, with a firmware this utility formats
-        Refused,   // the acceptance checks turned it away
-        None,      // nothing arrived in time
-    };
+    using Arrival = bootutility::job::CKeyArrival::Arrival;
 
     // Starts the SDK and listens.
     KeyArrival();
     // Stops listening and stops the SDK.
-    ~KeyArrival() override;
+    ~KeyArrival();
     KeyArrival(const KeyArrival&) = delete;
     KeyArrival& operator=(const KeyArrival&) = delete;
 
     // Whether the SDK watches the machine's devices at all (not on NT 4).
     bool Watching() const { return watching_; }
-    // Waits (scaled milliseconds) for the listener to hear of a key.
-    Arrival WaitForKey(uint32_t timeoutMs);
-    // The listener's key, once accepted.
-    sdk::DeviceHandle Handle() const;
+    // Waits (scaled milliseconds) for the first key; without the SDK's watch nothing more will
+    // come, and what was heard so far is the answer.
+    Arrival WaitForKey(uint32_t timeoutMs) {
+        return arrival_.WaitForKey(watching_ ? timeoutMs : 0);
+    }
+    // The accepted key.
+    sdk::DeviceHandle Handle() const { return arrival_.Key(); }
     // Keys connected so far (accepted or not).
-    int KeysSeen() const;
+    int KeysSeen() const { return arrival_.KeysSeen(); }
 
 private:
-    void DeviceConnected(sdk::DeviceHandle device) override;
-    void DeviceDisconnected(sdk::DeviceHandle) override {}
-    void DeviceChanged(sdk::DeviceHandle device) override;
-    bool Settled() const;  // under mutex_
-
     bool watching_ = false;
-    mutable std::mutex mutex_;
-    std::condition_variable arrived_;
-    Arrival arrival_ = Arrival::None;
-    sdk::DeviceHandle handle_;
-    int seen_ = 0;
-    uint64_t lastNews_ = 0;  // os::tickCount64() of the last callback
+    bootutility::job::CKeyArrival arrival_;
 };
 
 }  // namespace dkformat

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "bootutility/job/LabelRules.h"
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 
 #include <cctype>
 #include <limits>
@@ -34,7 +34,7 @@ std::string CheckLabel(std::string_view text) {
     }
     // The window's own message about the characters a label cannot hold.
     std::string refusal;
-    skinlib::LoadLangString(refusal, bootutility::job::kLabelErrorText, kTextLanguage);
+    toollib::LoadLangString(refusal, bootutility::job::kLabelErrorText, kTextLanguage);
     return "label " + Quoted(text) + ": " + refusal;
 }
 

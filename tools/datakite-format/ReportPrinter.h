@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ProgressBar.h"
-#include "bootutility/job/MessageTarget.h"
+#include "bootutility/job/FormatReport.h"
 
 namespace dkformat {
 
@@ -17,12 +17,14 @@ struct FinalReport {
     uint32_t errorCode = 0;  // when not done
 };
 
-class ReportPrinter : public bootutility::job::CMessageTarget {
+class ReportPrinter : public bootutility::job::CFormatReportSink {
 public:
     explicit ReportPrinter(std::ostream& progress) : bar_(progress) {}
 
     // On the job's worker thread.
-    void PostFormatMessage(uint32_t message, uint32_t wParam) override;
+    void FormatProgress(uint16_t percent) override;
+    void FormatDone() override;
+    void FormatError(bootutility::job::FormatErrorCode code) override;
 
     std::vector<FinalReport> Finals() const;
 

@@ -5,8 +5,8 @@
 
 #include "machine/sim/SimMachine.h"
 #include "sdk/core/Facade.h"
-#include "sdk/core/SdkInit.h"
-#include "sdk/discovery/PlatformInfo.h"
+#include "sdk/discovery/SdkInit.h"
+#include "sdk/core/PlatformInfo.h"
 
 namespace {
 

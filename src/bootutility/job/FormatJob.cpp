@@ -9,6 +9,7 @@
 #include "machine/Machine.h"
 #include "os/Clock.h"
 #include "sdk/core/Facade.h"
+#include "sdk/transport/DeviceQueries.h"
 #include "sdk/format/AdvancedApiHolder.h"
 #include "sdk/format/DepositApiHolder.h"
 #include "sdk/format/FormatRequest.h"
@@ -96,17 +97,18 @@ void CFormatJob::BeginRun() {
 
 void CFormatJob::ReportOutcome() {
     Outcome outcome;
-    uint32_t failure;
+    FormatErrorCode failure;
     {
         sdk::CSyncLock lock(lock_);
         outcome = outcome_;
         failure = failure_;
     }
+    if (sink_ == nullptr) return;
     if (outcome == Outcome::Done) {
-        Post(UM_FORMAT_DONE);
+        sink_->FormatDone();
     } else {
         // A run that ended without a word (an exception) failed.
-        Post(UM_FORMAT_ERROR, outcome == Outcome::Failed ? failure : kFormatErrorGeneral);
+        sink_->FormatError(outcome == Outcome::Failed ? failure : kFormatErrorGeneral);
     }
 }
 
@@ -122,9 +124,9 @@ void CFormatJob::RunSteps() {
     // Once paused, the companion is resumed however the run goes on.
     std::exception_ptr failure;
     try {
-        Post(UM_FORMAT_PROGRESS, kCompanionProgress / 2);
+        ReportProgress(kCompanionProgress / 2);
         os::sleepMs(kCompanionPauseMs);
-        Post(UM_FORMAT_PROGRESS, kCompanionProgress);
+        ReportProgress(kCompanionProgress);
         progressBase_ = kCompanionProgress;
         RunChosenFormat();
     } catch (...) {
@@ -217,8 +219,8 @@ bool CFormatJob::SetKeyLabel() const {
     return !root.empty() && machine::current().storage().setVolumeLabel(root, VolumeLabel(label_));
 }
 
-void CFormatJob::Post(uint32_t message, uint32_t wParam) {
-    if (target_ != nullptr) target_->PostFormatMessage(message, wParam);
+void CFormatJob::ReportProgress(uint16_t percent) {
+    if (sink_ != nullptr) sink_->FormatProgress(percent);
 }
 
 void CFormatJob::Succeed() {
@@ -226,7 +228,7 @@ void CFormatJob::Succeed() {
     outcome_ = Outcome::Done;
 }
 
-void CFormatJob::Fail(uint32_t code) {
+void CFormatJob::Fail(FormatErrorCode code) {
     sdk::CSyncLock lock(lock_);
     outcome_ = Outcome::Failed;
     failure_ = code;
@@ -237,7 +239,7 @@ void CFormatJob::OnProgress(int32_t percent) {
     // part of the bar that the companion's pause left.
     progress_ = std::clamp<int64_t>(progress_ + percent, 0, 100);
     const int64_t position = progressBase_ + progress_ * (100 - progressBase_) / 100;
-    Post(UM_FORMAT_PROGRESS, static_cast<uint32_t>(position) & 0xFFFFu);
+    ReportProgress(static_cast<uint16_t>(position));
 }
 
 void CFormatJob::OnSuccess() { Succeed(); }

@@ -1,10 +1,10 @@
 #pragma once
 // One format of the current key, run on a worker thread of its own: the preconditions that keep
 // a protected, busy or foreign key safe, a companion program paused around the format, the
-// engine called with a bounded retry, and every outcome posted to the job's target. The job is
+// engine called with a bounded retry, and every outcome reported to the job's sink. The job is
 // the engine's FormatSink. The window creates one job and reuses it for every Start.
 //
-// Every run has exactly one outcome, reported once with UM_FORMAT_DONE or UM_FORMAT_ERROR when
+// Every run has exactly one outcome, reported once as done or as an error (FormatReport.h) when
 // the run has ended, even when it ends by an exception: what the engine and the retries say on
 // the way only decides that outcome. So a run that has told the user it failed writes nothing
 // more, and a "press Start again" is true when it is shown.
@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "bootutility/job/KeyIdentity.h"
-#include "bootutility/job/MessageTarget.h"
+#include "bootutility/job/FormatReport.h"
 #include "sdk/core/DeviceHandle.h"
 #include "sdk/core/ResultCodes.h"
 #include "sdk/format/FormatSink.h"
@@ -60,7 +60,7 @@ public:
     // now.
     void SetLabel(std::string label) { label_ = std::move(label); }
     void SetKey(const sdk::DeviceHandle& key);
-    void SetWindow(CMessageTarget* target) { target_ = target; }
+    void SetReportSink(CFormatReportSink* sink) { sink_ = sink; }
     void SetBootable(uint32_t bootable) { bootable_ = bootable; }
 
     // Changes the request the job built, just before the engine gets it: the headless
@@ -100,12 +100,12 @@ protected:
     // flags that cannot be read refuse the format (code 0), as flags that forbid it do (code 5).
     virtual bool CheckPreconditions();
 
-    // Posts to the target; only progress goes out during a run.
-    void Post(uint32_t message, uint32_t wParam = 0);
+    // Reports to the sink; only progress goes out during a run.
+    void ReportProgress(uint16_t percent);
     // The run's outcome so far; the last word counts (a failed call that a later call mends is
     // no failure), and it is reported when the run ends.
     void Succeed();
-    void Fail(uint32_t code);
+    void Fail(FormatErrorCode code);
     // Calls Format up to six times, 1000 ms apart, each time only if the key is still the
     // confirmed one. A run whose calls all failed fails with code 3 when the engine could not
     // lock the volume at the last call (7), else code 0. An exception ends the loop. The last
@@ -137,13 +137,13 @@ private:
     std::string label_;
     sdk::DeviceHandle key_;
     KeyIdentity confirmed_;
-    CMessageTarget* target_ = nullptr;
+    CFormatReportSink* sink_ = nullptr;
     RequestAdjuster adjuster_;
     uint32_t bootable_ = 1;
     // Under lock_: set by the worker, the engine's callbacks among them.
     sdk::CSyncCriticalSection lock_;
     Outcome outcome_ = Outcome::None;
-    uint32_t failure_ = kFormatErrorGeneral;
+    FormatErrorCode failure_ = kFormatErrorGeneral;
     // The engine's increments so far in this run, and where they start on the bar (worker only).
     int64_t progress_ = 0;
     int64_t progressBase_ = 0;

@@ -21,11 +21,6 @@ bool IsFormattableFirmware(double v) { return (v >= 2.50 && v <= 2.51) || v >= 2
 
 }  // namespace
 
-CKeyAcceptance& CKeyAcceptance::Instance() {
-    static CKeyAcceptance instance;
-    return instance;
-}
-
 CKeyAcceptance::CKeyAcceptance() : firmware_(&sdk::GetFirmwareVersion) {}
 
 void CKeyAcceptance::SetAcceptedTexts(std::string vendor, std::string product) {

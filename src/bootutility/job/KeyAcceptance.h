@@ -1,7 +1,7 @@
 #pragma once
 // Whether a key that arrives is one of ours and one this utility may format. Asked on the SDK's
-// thread for every arriving key; the accepted texts are set on the window's thread before the
-// window listens for keys. Neither check ever raises to its caller.
+// thread for every arriving key (by the key watch, which sets the accepted texts before it
+// listens). Neither check ever raises to its caller.
 #include <functional>
 #include <mutex>
 #include <string>
@@ -16,9 +16,6 @@ public:
     // The firmware query the validity check uses (the SDK's GetFirmwareVersion); tests put one
     // in its place that fails or throws.
     using FirmwareQuery = std::function<sdk::SdkResult(const sdk::DeviceHandle&, char*, uint32_t*)>;
-
-    // The process-wide object, created on first use.
-    static CKeyAcceptance& Instance();
 
     CKeyAcceptance();
     CKeyAcceptance(const CKeyAcceptance&) = delete;

@@ -9,7 +9,7 @@
 #include "desklib/SHVersionInfo.h"
 #include "os/Process.h"
 #include "sdk/core/Facade.h"
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 
 namespace bootutility::ui {
 

@@ -1,6 +1,6 @@
 #include "bootutility/ui/CapacityText.h"
 
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 
 namespace bootutility::ui {
 
@@ -35,7 +35,7 @@ std::string FormatByteSize(uint64_t bytes) {
 std::string CapacityText(std::optional<uint64_t> totalBytes) {
     if (totalBytes) return FormatByteSize(*totalBytes);
     std::string text;
-    skinlib::LoadLangString(text, kUnknownSizeString);
+    toollib::LoadLangString(text, kUnknownSizeString);
     return text;
 }
 

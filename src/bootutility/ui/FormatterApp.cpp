@@ -5,7 +5,7 @@
 #include "desklib/DeskLibVersion.h"
 #include "os/DebugOutput.h"
 #include "sdk/core/Facade.h"
-#include "sdk/core/SdkInit.h"
+#include "sdk/discovery/SdkInit.h"
 #include "skinlib/SkinLibVersion.h"
 #include "toollib/ToolLibVersion.h"
 

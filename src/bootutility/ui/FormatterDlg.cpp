@@ -2,7 +2,7 @@
 
 #include <QScreen>
 
-#include "bootutility/job/KeyAcceptance.h"
+#include "bootutility/job/KeyDrive.h"
 #include "bootutility/ui/AppIcon.h"
 #include "bootutility/ui/CapacityText.h"
 #include "bootutility/ui/LanguageSelection.h"
@@ -11,7 +11,7 @@
 #include "machine/Machine.h"
 #include "os/DebugOutput.h"
 #include "sdk/core/Facade.h"
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 #include "toollib/UIDocument.h"
 
 namespace bootutility::ui {
@@ -54,9 +54,7 @@ bool CFormatterDlg::OnInitDialog() {
     progress_.setRange(0, 100);
     progress_.setValue(0);
     ReadGeneralSettings();
-    // The accepted texts are in place before the first key can be judged.
-    job::CKeyAcceptance::Instance().SetAcceptedTexts(allowedVendor_, allowedProduct_);
-    sdk::RegisterDeviceListener(this);
+    watch_.Start(job::AcceptedTextsOfUIDocument());
     raise();
     job_ = std::make_unique<job::CBootFormatJob>();
     Centre();
@@ -67,8 +65,6 @@ bool CFormatterDlg::OnInitDialog() {
 
 void CFormatterDlg::ReadGeneralSettings() {
     const auto general = toollib::GetElementByName("General");
-    general.GetString("AllowedProd", allowedProduct_);
-    general.GetString("AllowedVen", allowedVendor_);
     general.GetString("DefaultLabel", defaultLabel_);
 }
 
@@ -89,23 +85,16 @@ void CFormatterDlg::SetTopMost(bool on) {
 }
 
 void CFormatterDlg::UpdateTitle() {
-    char drives[260] = {};
-    uint32_t length = sizeof drives;
-    sdk::GetDriveLetters(CurrentKey(), drives, &length);
-    setWindowTitle(QString::fromStdString(LoadText(kTitleString) + " " + drives));
+    setWindowTitle(QString::fromStdString(LoadText(kTitleString) + " " +
+                                          job::KeyRoots(CurrentKey())));
     frame_.setTitle(QString::fromStdString(LoadText(kFrameString)));
 }
 
 std::string CFormatterDlg::CapacityOfCurrentKey() const {
-    // Room for every drive of the key: a key with a second volume would otherwise fill a short
-    // buffer and name no drive at all.
-    char drives[260] = {};
-    uint32_t length = sizeof drives;
-    sdk::GetDriveLetters(CurrentKey(), drives, &length);
-    const std::string root = std::string(1, drives[0]) + ":\\";
+    const std::string root = job::FirstRoot(job::KeyRoots(CurrentKey()));
     // The volume's size as its file system sees it, not the key's raw size.
     machine::DiskSpace space;
-    if (drives[0] == 0 || !machine::current().storage().getDiskFreeSpaceEx(root, space)) {
+    if (root.empty() || !machine::current().storage().getDiskFreeSpaceEx(root, space)) {
         return CapacityText(std::nullopt);
     }
     return CapacityText(space.totalBytes);

@@ -17,13 +17,12 @@
 #include <string>
 
 #include "bootutility/job/BootFormatJob.h"
-#include "bootutility/job/MessageTarget.h"
+#include "bootutility/job/KeyWatch.h"
+#include "bootutility/job/FormatReport.h"
 #include "bootutility/ui/AboutDlg.h"
 #include "bootutility/ui/GroupFrame.h"
 #include "bootutility/ui/MessagePresenter.h"
 #include "sdk/core/DeviceHandle.h"
-#include "sdk/core/DeviceRecord.h"
-#include "sdk/discovery/DeviceListener.h"
 #include "skinlib/GUIButton.h"
 #include "skinlib/GUICheckBox.h"
 #include "skinlib/GUIComboBox.h"
@@ -34,8 +33,8 @@
 namespace bootutility::ui {
 
 class CFormatterDlg : public skinlib::CGUIDialog,
-                      public sdk::DeviceListener,
-                      public job::CMessageTarget {
+                      public job::CKeyWatchOwner,
+                      public job::CFormatReportSink {
 public:
     static constexpr int kTemplateId = 102;
     static constexpr int IDCANCEL = 2;
@@ -71,25 +70,26 @@ public:
     CMessagePresenter& Messages() { return messages_; }
     CAboutDlg& AboutBox() { return about_; }
 
-    // The SDK's key callbacks (its poll thread): a key of ours arrived, a key left, the current
-    // key gained or lost a volume or interface. They only ask the acceptance checks, count and
-    // post.
-    void DeviceConnected(sdk::DeviceHandle device) override;
-    void DeviceDisconnected(sdk::DeviceHandle device) override;
-    void DeviceChanged(sdk::DeviceHandle device) override;
-    // What the key callbacks do once the acceptance checks have spoken: count the key and post
-    // UM_KEY_CHANGED, or forget it and post UM_KEY_REMOVED.
-    void CountKeyArrival(const sdk::DeviceHandle& key, bool valid);
-    void CountKeyRemoval(const sdk::DeviceHandle& key);
+    // The key watch's news (the SDK's poll thread): posted to the window as UM_KEY_CHANGED or
+    // UM_KEY_REMOVED; the window reads the watch's counts when it handles them.
+    void KeyAccepted(const sdk::DeviceHandle& key) override;
+    void KeyRefused(const sdk::DeviceHandle& key, job::KeyRefusal why) override;
+    void SecondKey(const sdk::DeviceHandle& key) override;
+    void KeyGone(const sdk::DeviceHandle& key) override;
+    void KeyChanged(const sdk::DeviceHandle& key) override;
 
-    // The format job's reports (its worker thread): posted to the window as they come.
-    void PostFormatMessage(uint32_t message, uint32_t wParam) override;
+    // The format job's reports (its worker thread): posted to the window as they come, as
+    // UM_FORMAT_PROGRESS, UM_FORMAT_DONE and UM_FORMAT_ERROR.
+    void FormatProgress(uint16_t percent) override;
+    void FormatDone() override;
+    void FormatError(job::FormatErrorCode code) override;
 
     // Menu and system-menu commands.
     void OnCommand(int id);
 
-    sdk::DeviceHandle CurrentKey() const { return sdk::DeviceHandle(currentKey_.load()); }
-    uint16_t AcceptedKeys() const { return acceptedKeys_; }
+    job::CKeyWatch& KeyWatch() { return watch_; }
+    sdk::DeviceHandle CurrentKey() const { return watch_.CurrentKey(); }
+    uint16_t AcceptedKeys() const { return watch_.AcceptedKeys(); }
     bool IsFormatRunning() const { return formatRunning_; }
     // From an accepted Start until the format's result has been handled.
     bool IsFormatting() const { return formatting_; }
@@ -97,8 +97,8 @@ public:
     job::CBootFormatJob* Job() const { return job_.get(); }
     bool IsInitialised() const { return initialised_; }
     const std::string& DefaultLabel() const { return defaultLabel_; }
-    const std::string& AllowedVendor() const { return allowedVendor_; }
-    const std::string& AllowedProduct() const { return allowedProduct_; }
+    const std::string& AllowedVendor() const { return watch_.Texts().vendor; }
+    const std::string& AllowedProduct() const { return watch_.Texts().product; }
     QMenuBar* LanguageMenuBar() const { return menuBar_; }
     const std::map<int, uint16_t>& LanguageMap() const { return languageMap_; }
     int CurrentLanguageItem() const { return currentLanguageItem_; }
@@ -187,8 +187,6 @@ private:
     CAboutDlg about_;
     std::string labelText_;
     std::string defaultLabel_;
-    std::string allowedVendor_;
-    std::string allowedProduct_;
     bool initialised_ = false;
     // Marked by the format's done message only, as the key and done handlers expect.
     bool formatRunning_ = false;
@@ -203,11 +201,8 @@ private:
     std::map<int, uint16_t> languageMap_;
     int currentLanguageItem_ = 0;
 
-    // Written on the SDK's thread, read on the window's.
-    std::atomic<sdk::DeviceRecord*> currentKey_{nullptr};
-    std::atomic<uint16_t> acceptedKeys_{0};
-    std::atomic<uint16_t> unsupportedKeys_{0};
-    std::atomic<uint16_t> unsupportedReported_{0};
+    // Listens from the initialisation to the destruction; stopped first in the destructor.
+    job::CKeyWatch watch_{*this};
     std::atomic<uint32_t> tooManyReported_{0};
 };
 

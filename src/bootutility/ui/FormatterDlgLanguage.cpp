@@ -8,7 +8,7 @@
 #include "bootutility/ui/MenuTemplate.h"
 #include "bootutility/ui/Preferences.h"
 #include "bootutility/ui/UiText.h"
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 
 namespace bootutility::ui {
 
@@ -55,7 +55,7 @@ bool CFormatterDlg::BuildLanguageMenu() {
     }
     RetextMenu();
     for (const auto& [item, language] : languageMap_) {
-        if (language == skinlib::GetCurrentLanguage()) {
+        if (language == toollib::GetCurrentLanguage()) {
             findItem(menuBar_, item)->setChecked(true);
             currentLanguageItem_ = item;
             break;
@@ -84,7 +84,7 @@ void CFormatterDlg::RetextMenu() {
 void CFormatterDlg::SelectLanguage(int command) {
     const auto it = languageMap_.find(command);
     if (it == languageMap_.end()) return;
-    skinlib::SetCurrentLanguage(it->second);
+    toollib::SetCurrentLanguage(it->second);
     if (QAction* previous = findItem(menuBar_, currentLanguageItem_)) previous->setChecked(false);
     if (QAction* chosen = findItem(menuBar_, command)) chosen->setChecked(true);
     currentLanguageItem_ = command;

@@ -3,12 +3,12 @@
 #include <QScreen>
 
 #include "bootutility/job/FormatReportTexts.h"
-#include "bootutility/job/KeyAcceptance.h"
 #include "bootutility/ui/FormatterDlg.h"
 #include "bootutility/ui/UiText.h"
 #include "bootutility/ui/WindowMessages.h"
 #include "desklib/WindowsKind.h"
 #include "sdk/core/Facade.h"
+#include "sdk/transport/DeviceQueries.h"
 #include "toollib/UTDebug.h"
 
 namespace bootutility::ui {
@@ -29,41 +29,26 @@ constexpr int kErrorCaption = 54;
 
 }  // namespace
 
-// A device that is not ours is ignored without a word; one of ours with a firmware this utility
-// may not format is counted as unsupported.
-void CFormatterDlg::DeviceConnected(sdk::DeviceHandle device) {
-    const job::CKeyAcceptance& acceptance = job::CKeyAcceptance::Instance();
-    if (!acceptance.IsSupportedDevice(device)) return;
-    CountKeyArrival(device, acceptance.IsValidKey(device));
-}
-
-void CFormatterDlg::DeviceDisconnected(sdk::DeviceHandle device) {
-    CountKeyRemoval(device);
-}
-
-// A key may be announced by its interface before its volume is known: the drive letter, and
-// with it the title and the capacity, come with the change that joins the volume.
-void CFormatterDlg::DeviceChanged(sdk::DeviceHandle device) {
-    if (device.Record() != nullptr && device.Record() == currentKey_.load()) {
-        PostWindowMessage(this, UM_KEY_CHANGED);
-    }
-}
-
-void CFormatterDlg::CountKeyArrival(const sdk::DeviceHandle& key, bool valid) {
-    if (valid) {
-        ++acceptedKeys_;
-        currentKey_ = key.Record();
-    } else if (unsupportedReported_.exchange(1) == 0) {
-        ++unsupportedKeys_;
-    }
+void CFormatterDlg::KeyAccepted(const sdk::DeviceHandle&) {
     PostWindowMessage(this, UM_KEY_CHANGED);
 }
 
-void CFormatterDlg::CountKeyRemoval(const sdk::DeviceHandle& key) {
-    sdk::DeviceRecord* expected = key.Record();
-    if (expected == nullptr || !currentKey_.compare_exchange_strong(expected, nullptr)) return;
-    --acceptedKeys_;
+void CFormatterDlg::SecondKey(const sdk::DeviceHandle&) {
+    PostWindowMessage(this, UM_KEY_CHANGED);
+}
+
+// A device that is not ours is ignored without a word; one of ours with a firmware this utility
+// may not format is told when the window handles the change.
+void CFormatterDlg::KeyRefused(const sdk::DeviceHandle&, job::KeyRefusal why) {
+    if (why == job::KeyRefusal::Unsupported) PostWindowMessage(this, UM_KEY_CHANGED);
+}
+
+void CFormatterDlg::KeyGone(const sdk::DeviceHandle&) {
     PostWindowMessage(this, UM_KEY_REMOVED);
+}
+
+void CFormatterDlg::KeyChanged(const sdk::DeviceHandle&) {
+    PostWindowMessage(this, UM_KEY_CHANGED);
 }
 
 bool CFormatterDlg::event(QEvent* event) {
@@ -92,7 +77,7 @@ void CFormatterDlg::OnWindowMessage(uint32_t message, uint32_t wParam) {
 }
 
 void CFormatterDlg::OnKeyChanged() {
-    if (acceptedKeys_ > 1) {
+    if (AcceptedKeys() > 1) {
         if (tooManyReported_.exchange(1) == 0) {
             messages_.Show(kTooManyKeysString, kErrorCaption, MessageIcon::Error);
             EndProgram();
@@ -100,8 +85,7 @@ void CFormatterDlg::OnKeyChanged() {
         return;
     }
     const sdk::SdkResult status = sdk::GetDeviceStatus(CurrentKey());
-    if (unsupportedKeys_ != 0) {
-        unsupportedKeys_ = 0;
+    if (watch_.TakeUnsupportedKey()) {
         messages_.Show(job::kUnsupportedKeyText, kUnknownDeviceCaption, MessageIcon::Error);
         toollib::UTDebugError(kSource, 400, "CFormatterDlg::OnTessarionInsert\n");
         EndProgram();
@@ -148,7 +132,7 @@ void CFormatterDlg::FillDisplay() {
 }
 
 void CFormatterDlg::OnKeyRemoved() {
-    if (formatRunning_ || acceptedKeys_ != 0) {
+    if (formatRunning_ || AcceptedKeys() != 0) {
         PauseWindow(kRemovalPauseMs);
         return;
     }
@@ -179,7 +163,7 @@ void CFormatterDlg::CompleteFormat() {
     messages_.Show(job::kFormatDoneText, job::kFormatCompleteCaption, MessageIcon::Information);
     progress_.setValue(0);
     close_.setEnabled(true);
-    start_.setEnabled(acceptedKeys_ != 0);
+    start_.setEnabled(AcceptedKeys() != 0);
 }
 
 void CFormatterDlg::OnFormatError(uint32_t code) {

@@ -1,5 +1,6 @@
 // Start: the warning, the Explorer windows sent away from the key's drive, and the hand-over of
 // the key to the format job's worker thread; the volume label's check as it is typed.
+#include "bootutility/job/KeyDrive.h"
 #include "bootutility/job/KeyIdentity.h"
 #include "bootutility/job/LabelRules.h"
 #include "bootutility/ui/FormatterDlg.h"
@@ -36,7 +37,7 @@ void CFormatterDlg::ConfirmAndHandOver() {
         const MessageAnswer answer =
             messages_.Show(kWarningString, kWarningCaption, MessageIcon::Warning,
                            MessageButtons::OkCancel, MessageDefault::Cancel);
-        if (ending_ || acceptedKeys_ > 1) return;  // the one-Datakite message ends the program
+        if (ending_ || AcceptedKeys() > 1) return;  // the one-Datakite message ends the program
         if (answer != MessageAnswer::Ok) {
             OnWarningCancelled();
             return;
@@ -68,15 +69,13 @@ void CFormatterDlg::OnWarningCancelled() {
 }
 
 void CFormatterDlg::HandOverToJob(const sdk::DeviceHandle& key) {
-    char drives[260] = {};
-    uint32_t length = sizeof drives;
-    sdk::GetDriveLetters(key, drives, &length);
-    desklib::SHWinExplorer::ReleaseDrive(drives[0]);
+    const std::string roots = job::KeyRoots(key);
+    desklib::SHWinExplorer::ReleaseDrive(roots.empty() ? '\0' : roots[0]);
     close_.setEnabled(false);
     progress_.setValue(0);
     job_->SetLabel(label_.GetText());
     job_->SetKey(key);
-    job_->SetWindow(this);
+    job_->SetReportSink(this);
     job_->SetBootable(makeBoot_.GetCheck() ? 1 : 0);
     formatting_ = true;
     if (!job_->Start()) {
@@ -85,8 +84,14 @@ void CFormatterDlg::HandOverToJob(const sdk::DeviceHandle& key) {
     }
 }
 
-void CFormatterDlg::PostFormatMessage(uint32_t message, uint32_t wParam) {
-    PostWindowMessage(this, message, wParam);
+void CFormatterDlg::FormatProgress(uint16_t percent) {
+    PostWindowMessage(this, UM_FORMAT_PROGRESS, percent);
+}
+
+void CFormatterDlg::FormatDone() { PostWindowMessage(this, UM_FORMAT_DONE); }
+
+void CFormatterDlg::FormatError(job::FormatErrorCode code) {
+    PostWindowMessage(this, UM_FORMAT_ERROR, code);
 }
 
 void CFormatterDlg::OnLabelChanged() {

@@ -39,7 +39,7 @@ CFormatterDlg::CFormatterDlg(QWidget* parent)
 // callbacks post to the window); the job then waits for a format in progress, whose reports
 // still reach a whole window and are dropped with it.
 CFormatterDlg::~CFormatterDlg() {
-    sdk::UnregisterDeviceListener(this);
+    watch_.Stop();
     job_.reset();
 }
 

@@ -4,7 +4,7 @@
 
 #include "bootutility/ui/Preferences.h"
 #include "os/Locale.h"
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 
 namespace bootutility::ui {
 
@@ -24,14 +24,14 @@ CLanguageLists*& instance() {
 void CLanguageLists::Init() {
     if (initialised_) return;
     initialised_ = true;
-    resource_ = skinlib::StringTableLanguages(kLanguageNameString);
+    resource_ = toollib::StringTableLanguages(kLanguageNameString);
     installed_.clear();
     for (uint16_t language : os::installedLanguages()) {
         if (!contains(installed_, language)) installed_.push_back(language);
     }
     if (!contains(installed_, kEnglishUnitedStates)) installed_.push_back(kEnglishUnitedStates);
     const uint16_t user = os::userDefaultLanguage();
-    skinlib::SetCurrentLanguage(IsResourceLanguage(user) ? user : kEnglishUnitedStates);
+    toollib::SetCurrentLanguage(IsResourceLanguage(user) ? user : kEnglishUnitedStates);
 }
 
 std::vector<uint16_t> CLanguageLists::MenuLanguages() const {
@@ -70,13 +70,13 @@ uint16_t DecideStartLanguage() {
     } else if (const uint16_t user = os::userDefaultLanguage(); lists.IsResourceLanguage(user)) {
         language = user;
     }
-    skinlib::SetCurrentLanguage(language);
+    toollib::SetCurrentLanguage(language);
     return language;
 }
 
 std::string LanguageName(uint16_t language) {
     std::string name;
-    if (skinlib::LoadLangString(name, kLanguageNameString, language)) return name;
+    if (toollib::LoadLangString(name, kLanguageNameString, language)) return name;
     return os::englishLanguageName(language);
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 
 namespace bootutility::ui {
 
@@ -25,8 +25,8 @@ void CMessagePresenter::CloseAll() {
 MessageAnswer CMessagePresenter::Show(int textId, int captionId, MessageIcon icon,
                                       MessageButtons buttons, MessageDefault defaultButton) {
     std::string text, caption;
-    skinlib::LoadLangString(text, textId);
-    skinlib::LoadLangString(caption, captionId);
+    toollib::LoadLangString(text, textId);
+    toollib::LoadLangString(caption, captionId);
     return ShowText(text, caption, icon, buttons, defaultButton);
 }
 

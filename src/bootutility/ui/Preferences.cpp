@@ -3,7 +3,7 @@
 #include <string>
 
 #include "os/Profile.h"
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 
 namespace bootutility::ui {
 
@@ -11,7 +11,7 @@ namespace {
 
 std::string section() {
     std::string name;
-    skinlib::LoadLangString(name, kPreferencesSectionString);
+    toollib::LoadLangString(name, kPreferencesSectionString);
     return name;
 }
 

@@ -1,12 +1,12 @@
 #include "bootutility/ui/UiText.h"
 
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 
 namespace bootutility::ui {
 
 std::string LoadText(int id) {
     std::string text;
-    skinlib::LoadLangString(text, id);
+    toollib::LoadLangString(text, id);
     return text;
 }
 

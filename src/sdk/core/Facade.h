@@ -28,18 +28,6 @@ SdkResult GetProductString(const DeviceHandle& device, char* text, uint32_t* len
                            int32_t* productId);
 SdkResult GetVendorString(const DeviceHandle& device, char* text, uint32_t* length,
                           int32_t* vendorId);
-
-// Queries that ask the key itself, through the transport. Each opens the key; 3 when it cannot
-// be opened or the key's answer fails; 39 for a null output.
-// The capacity in bytes: READ CAPACITY below firmware 2.5, the total sectors of DepositAreaInfo
-// (0x0040) from 2.5 on. *bytes is 0 unless the result is 0.
-SdkResult GetCapacity(const DeviceHandle& device, uint64_t* bytes);
-// The record's status when it is not 0. Firmware below 4.3 knows no device status: flags 0 and
-// no command. From 4.3 on the device status reply (0x0360): state 1 gives flags 3, state 2
-// flags 2; bit 2 and bit 3 for the two status bytes. (flags AND 3) != 0: the key may not be
-// formatted.
-SdkResult GetDeviceFlags(const DeviceHandle& device, uint32_t* flags);
-// Bit 1 of the feature query's word at offset 8 (0x004A); 21 below firmware 3.0.
-SdkResult GetFeatureFlag(const DeviceHandle& device, bool* flag);
+// The queries that ask the key itself are the transport's (sdk/transport/DeviceQueries.h).
 
 }  // namespace sdk

@@ -4,8 +4,8 @@
 #include "sdk/core/Facade.h"
 #include "sdk/discovery/DeviceEventConnectWinMe.h"
 #include "sdk/discovery/DeviceValidation.h"
-#include "sdk/discovery/PlatformInfo.h"
-#include "sdk/discovery/RawDiskAccess.h"
+#include "sdk/core/PlatformInfo.h"
+#include "sdk/core/RawDiskAccess.h"
 #include "sdk/discovery/SeenKeys.h"
 #include "sdk/support/Log.h"
 

@@ -11,7 +11,7 @@
 #include "sdk/core/DeviceRecord.h"
 #include "sdk/discovery/DeviceValidation.h"
 #include "sdk/support/Log.h"
-#include "sdk/transport/CSCSIExecWinMe.h"
+#include "sdk/transport/SCSIExec.h"
 #include "sdk/transport/ScsiExecutorChoice.h"
 
 namespace sdk {
@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* kScsiEnumKey = "Enum\\SCSI";
 constexpr const char* kDriveLetterValue = "CurrentDriveLetterAssignment";
-constexpr uint32_t kAspiCompleted = 1;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
@@ -82,9 +81,7 @@ std::optional<std::string> driveLetters(machine::Registry& registry, const std::
 }  // namespace
 
 CDeviceEventConnectWinMe::CDeviceEventConnectWinMe() : CDeviceEventConnectWin(0) {
-    if (CSCSIExecWinMe* aspi = ScsiExecutorChoice::Instance().WinMe()) {
-        if (!aspi->IsLoaded()) aspi->Init();
-    }
+    if (SCSIExec* aspi = ScsiExecutorChoice::Instance().Executor()) aspi->Prepare();
 }
 
 std::unique_ptr<DeviceEvent> CDeviceEventConnectWinMe::Clone() const {
@@ -92,10 +89,8 @@ std::unique_ptr<DeviceEvent> CDeviceEventConnectWinMe::Clone() const {
 }
 
 uint32_t CDeviceEventConnectWinMe::HostAdapterCount() {
-    CSCSIExecWinMe* aspi = ScsiExecutorChoice::Instance().WinMe();
-    if (aspi == nullptr || !aspi->IsLoaded()) return 0;
-    const uint32_t info = aspi->SupportInfo();
-    return (info >> 8 & 0xFF) == kAspiCompleted ? (info & 0xFF) : 0;
+    SCSIExec* aspi = ScsiExecutorChoice::Instance().Executor();
+    return aspi != nullptr ? aspi->HostAdapterCount() : 0;
 }
 
 std::string CDeviceEventConnectWinMe::AdapterPath(uint32_t adapter) {

@@ -2,7 +2,7 @@
 
 #include "os/Clock.h"
 #include "sdk/discovery/DevicePollWinHID.h"
-#include "sdk/discovery/PlatformInfo.h"
+#include "sdk/core/PlatformInfo.h"
 #include "sdk/discovery/ZAVADOV.h"
 #include "sdk/support/Singleton.h"
 

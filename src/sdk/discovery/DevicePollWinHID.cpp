@@ -7,8 +7,8 @@
 #include "machine/Machine.h"
 #include "machine/Storage.h"
 #include "sdk/discovery/DeviceEventConnectWin.h"
-#include "sdk/discovery/HIDHandleMgr.h"
-#include "sdk/discovery/PlatformInfo.h"
+#include "sdk/transport/HIDHandleMgr.h"
+#include "sdk/core/PlatformInfo.h"
 #include "sdk/support/Log.h"
 
 namespace sdk {

@@ -5,7 +5,7 @@
 #include "sdk/discovery/DeviceValidatorHID.h"
 #include "sdk/discovery/DeviceValidatorSCSI.h"
 #include "sdk/discovery/DeviceValidatorVolumeSerial.h"
-#include "sdk/discovery/RawDiskAccess.h"
+#include "sdk/core/RawDiskAccess.h"
 #include "sdk/transport/DeviceFile.h"
 #include "sdk/transport/HidDeviceFile.h"
 

@@ -4,7 +4,7 @@
 // and the verdict comes back (Verdict.h). A valid device's record is filled.
 #include <cstdint>
 
-#include "sdk/discovery/Verdict.h"
+#include "sdk/core/Verdict.h"
 
 namespace sdk {
 

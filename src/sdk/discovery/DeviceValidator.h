@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "sdk/discovery/Verdict.h"
+#include "sdk/core/Verdict.h"
 
 namespace sdk {
 

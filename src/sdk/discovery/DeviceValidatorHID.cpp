@@ -1,32 +1,13 @@
 #include "sdk/discovery/DeviceValidatorHID.h"
 
-#include "sdk/discovery/HIDHandleMgr.h"
-#include "sdk/transport/HidDeviceFile.h"
+#include "sdk/transport/HidInterfaceCheck.h"
 
 namespace sdk {
-
-namespace {
-
-constexpr uint16_t kInputDataIndices = 5;
-constexpr uint16_t kOutputDataIndices = 69;
-constexpr uint16_t kValuePages[3] = {0xFF00, 0xFE00, 0xFD00};
-
-}  // namespace
 
 uint32_t CDeviceValidatorHID::Validate(const ValidationTarget& target, DeviceRecord& /*record*/) {
     return target.hid != nullptr ? Check(*target.hid) : kVerdictUndecided;
 }
 
-uint32_t CDeviceValidatorHID::Check(CHidDeviceFile& device) {
-    if (!device.IsOpen()) return kVerdictUndecided;
-    HidCapabilitySummary caps;
-    if (!CHIDHandleMgr::QueryCapabilities(device.Hid(), device.Handle(), caps))
-        return kVerdictInvalid;
-    if (caps.inputDataIndices != kInputDataIndices || caps.outputDataIndices != kOutputDataIndices)
-        return kVerdictInvalid;
-    for (int i = 0; i < 3; ++i)
-        if (caps.inputValuePages[i] != kValuePages[i]) return kVerdictInvalid;
-    return kVerdictValid;
-}
+uint32_t CDeviceValidatorHID::Check(CHidDeviceFile& device) { return CheckHidInterface(device); }
 
 }  // namespace sdk

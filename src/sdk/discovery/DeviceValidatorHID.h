@@ -1,7 +1,6 @@
 #pragma once
-// Whether a HID interface is a key's: its report descriptor must declare 5 input and 69 output
-// data indices and exactly three input values, of the vendor pages 0xFF00, 0xFE00 and 0xFD00 in
-// that order.
+// Whether a HID interface is a key's, as discovery asks it (the check itself is the transport's
+// CheckHidInterface).
 #include <cstdint>
 
 #include "sdk/discovery/DeviceValidator.h"

@@ -4,7 +4,7 @@
 
 #include "sdk/core/DeviceRecord.h"
 #include "sdk/core/FirmwareVersion.h"
-#include "sdk/discovery/PlatformInfo.h"
+#include "sdk/core/PlatformInfo.h"
 #include "sdk/transport/DeviceFile.h"
 #include "sdk/transport/RunRequest.h"
 #include "sdk/transport/SendVendorCommand.h"

@@ -4,9 +4,9 @@
 #include <bit>
 
 #include "sdk/discovery/DevicePollThread.h"
-#include "sdk/discovery/HIDHandleMgr.h"
-#include "sdk/discovery/PlatformInfo.h"
-#include "sdk/discovery/RawDiskAccess.h"
+#include "sdk/transport/HIDHandleMgr.h"
+#include "sdk/core/PlatformInfo.h"
+#include "sdk/core/RawDiskAccess.h"
 #include "sdk/support/Log.h"
 #include "sdk/support/Singleton.h"
 #include "sdk/support/SyncLock.h"

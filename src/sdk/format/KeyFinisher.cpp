@@ -1,8 +1,8 @@
 #include "sdk/format/KeyFinisher.h"
 
 #include "sdk/core/ResultCodes.h"
-#include "sdk/discovery/PlatformInfo.h"
-#include "sdk/discovery/WaitForReady.h"
+#include "sdk/core/PlatformInfo.h"
+#include "sdk/transport/WaitForReady.h"
 #include "sdk/transport/DeviceFile.h"
 #include "sdk/transport/SendVendorCommand.h"
 

@@ -27,6 +27,7 @@ public:
               uint32_t dataLength, uint8_t direction, uint8_t lun) override;
     // True when the driver answers that the unit is ready.
     bool DriverQuery(machine::Handle handle);
+    bool DriverReadyQuery(machine::Handle handle) override { return DriverQuery(handle); }
 
     // Reads the driver's version on first use.
     bool DriverSupportsLun();

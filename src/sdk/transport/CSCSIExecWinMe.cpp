@@ -81,6 +81,14 @@ uint32_t CSCSIExecWinMe::SupportInfo() {
     }
 }
 
+bool CSCSIExecWinMe::Prepare() { return IsLoaded() || Init(); }
+
+uint32_t CSCSIExecWinMe::HostAdapterCount() {
+    if (!IsLoaded()) return 0;
+    const uint32_t info = SupportInfo();
+    return (info >> 8 & 0xFF) == aspi::kStatusCompleted ? (info & 0xFF) : 0;
+}
+
 bool CSCSIExecWinMe::Exec(machine::Handle handle, const uint8_t* cdb, uint32_t cdbLength,
                           uint8_t* data, uint32_t dataLength, uint8_t direction, uint8_t) {
     CSyncLock lock(lock_);

@@ -27,6 +27,11 @@ public:
     // library is not loaded.
     uint32_t SupportInfo();
 
+    // Loads the library unless it is loaded.
+    bool Prepare() override;
+    // The adapter count of SupportInfo when its status is "completed"; 0 otherwise.
+    uint32_t HostAdapterCount() override;
+
     // handle is a packed ASPI address (AspiHandle.h). Fails at once before Init.
     bool Exec(machine::Handle handle, const uint8_t* cdb, uint32_t cdbLength, uint8_t* data,
               uint32_t dataLength, uint8_t direction, uint8_t lun) override;

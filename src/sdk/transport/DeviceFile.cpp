@@ -4,10 +4,10 @@
 
 #include "machine/Machine.h"
 #include "sdk/core/DeviceRecord.h"
-#include "sdk/discovery/DeviceOpenServiceClient.h"
-#include "sdk/discovery/PlatformInfo.h"
-#include "sdk/discovery/RawDiskAccess.h"
-#include "sdk/discovery/Win98DeviceName.h"
+#include "sdk/core/DeviceOpenServiceClient.h"
+#include "sdk/core/PlatformInfo.h"
+#include "sdk/core/RawDiskAccess.h"
+#include "sdk/transport/Win98DeviceName.h"
 #include "sdk/transport/AspiHandle.h"
 
 namespace sdk {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "sdk/core/DeviceRecord.h"
-#include "sdk/discovery/HIDHandleMgr.h"
+#include "sdk/transport/HIDHandleMgr.h"
 #include "sdk/support/SyncMutex.h"
 #include "sdk/transport/HidDeviceFile.h"
 #include "sdk/transport/HidReportChannel.h"

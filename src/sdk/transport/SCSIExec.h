@@ -13,6 +13,14 @@ public:
     virtual ~SCSIExec() = default;
     virtual bool Exec(machine::Handle handle, const uint8_t* cdb, uint32_t cdbLength,
                       uint8_t* data, uint32_t dataLength, uint8_t direction, uint8_t lun) = 0;
+
+    // What only some families' executors can do; the others answer as having none of it.
+    // Makes the executor ready for commands (a library to load); true when it is.
+    virtual bool Prepare() { return true; }
+    // The host adapters the executor reaches (ASPI); 0 when it does not count them.
+    virtual uint32_t HostAdapterCount() { return 0; }
+    // Asks the storage driver itself whether the unit is ready; false when it cannot tell.
+    virtual bool DriverReadyQuery(machine::Handle) { return false; }
 };
 
 }  // namespace sdk

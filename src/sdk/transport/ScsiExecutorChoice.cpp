@@ -1,6 +1,6 @@
 #include "sdk/transport/ScsiExecutorChoice.h"
 
-#include "sdk/discovery/PlatformInfo.h"
+#include "sdk/core/PlatformInfo.h"
 #include "sdk/support/Singleton.h"
 #include "sdk/transport/CSCSIExecNT.h"
 #include "sdk/transport/CSCSIExecWin98.h"
@@ -15,18 +15,8 @@ ScsiExecutorChoice::ScsiExecutorChoice() : ScsiExecutorChoice(PlatformInfo::Inst
 ScsiExecutorChoice::ScsiExecutorChoice(uint32_t platformType) {
     switch (platformType) {
         case kPlatformTypeWin98:
-        case kPlatformTypeWin98SE: {
-            auto win98 = std::make_unique<CSCSIExecWin98>();
-            win98_ = win98.get();
-            executor_ = std::move(win98);
-            break;
-        }
-        case kPlatformTypeWinMe: {
-            auto winMe = std::make_unique<CSCSIExecWinMe>();
-            winMe_ = winMe.get();
-            executor_ = std::move(winMe);
-            break;
-        }
+        case kPlatformTypeWin98SE: executor_ = std::make_unique<CSCSIExecWin98>(); break;
+        case kPlatformTypeWinMe: executor_ = std::make_unique<CSCSIExecWinMe>(); break;
         case kPlatformTypeWin2000Sp12:
         case kPlatformTypeWin2000:
         case kPlatformTypeWinXP: executor_ = std::make_unique<CSCSIExecNT>(); break;

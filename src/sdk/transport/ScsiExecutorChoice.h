@@ -8,8 +8,6 @@
 namespace sdk {
 
 class SCSIExec;
-class CSCSIExecWin98;
-class CSCSIExecWinMe;
 
 class ScsiExecutorChoice {
 public:
@@ -20,16 +18,12 @@ public:
     explicit ScsiExecutorChoice(uint32_t platformType);
     ~ScsiExecutorChoice();
 
-    // Null when the platform has no executor.
+    // Null when the platform has no executor. Callers use the executor's interface only: what
+    // one family's executor does beyond commands is a virtual operation of SCSIExec.
     SCSIExec* Executor() const { return executor_.get(); }
-    // The family executors with their own operations; null on other families.
-    CSCSIExecWin98* Win98() const { return win98_; }
-    CSCSIExecWinMe* WinMe() const { return winMe_; }
 
 private:
     std::unique_ptr<SCSIExec> executor_;
-    CSCSIExecWin98* win98_ = nullptr;
-    CSCSIExecWinMe* winMe_ = nullptr;
 };
 
 }  // namespace sdk

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "sdk/discovery/RawDiskAccess.h"
+#include "sdk/core/RawDiskAccess.h"
 #include "sdk/support/Singleton.h"
 #include "sdk/transport/HidOnlySectorAccess.h"
 #include "sdk/transport/RawSectorAccess.h"

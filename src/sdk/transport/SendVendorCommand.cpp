@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "sdk/core/DeviceRecord.h"
-#include "sdk/discovery/RawDiskAccess.h"
+#include "sdk/core/RawDiskAccess.h"
 #include "sdk/transport/CommandChannel.h"
 #include "sdk/transport/DeviceFile.h"
 #include "sdk/transport/RunRequest.h"

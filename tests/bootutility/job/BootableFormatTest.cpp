@@ -55,7 +55,7 @@ TEST_P(StartupDisk, SystemFilesInOrderHiddenThenTheLabel) {
     KeySettings settings = keySettings(131072);
     start(GetParam(), settings);
     run(true, "STARTUPKEY");
-    ASSERT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_DONE, 0, 0, 0}}));
+    ASSERT_EQ(target.finals(), (std::vector<Posted>{{kReportDone, 0, 0, 0}}));
 
     const KeyImage key = image();
     EXPECT_EQ(key.bootIndicator(), 0x80);
@@ -90,7 +90,7 @@ TEST_F(JobTest, AStartupDiskStartsAPcToThePrompt) {
     KeySettings settings = keySettings(131072);
     start(Family::WinXP, settings);
     run(true, "STARTUPKEY");
-    ASSERT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_DONE, 0, 0, 0}}));
+    ASSERT_EQ(target.finals(), (std::vector<Posted>{{kReportDone, 0, 0, 0}}));
     zdtest::QemuMachine pc({.image = folder / "key.img"});
     ASSERT_TRUE(pc.running()) << pc.error();
     EXPECT_TRUE(pc.waitForText("C:\\>", zdtest::kBootTimeout)) << pc.screen() << pc.log();
@@ -104,7 +104,7 @@ TEST_F(JobTest, ALargeStartupDiskHasPartitionTypeSix) {
     if (!haveFatTools()) GTEST_SKIP() << "fsck.fat and mtools are needed";
     start(Family::WinXP, keySettings(262300));
     run(true, "BOOT");
-    ASSERT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_DONE, 0, 0, 0}}));
+    ASSERT_EQ(target.finals(), (std::vector<Posted>{{kReportDone, 0, 0, 0}}));
     const KeyImage key(folder / "key.img");
     EXPECT_EQ(key.partitionType(), 6);
     EXPECT_EQ(key.rootEntries().size(), 4u);
@@ -115,7 +115,7 @@ TEST_F(JobTest, APlainFormatKeepsTheEnginesTypeAndRecordAndWritesOnlyTheLabel) {
     if (!haveFatTools()) GTEST_SKIP() << "fsck.fat and mtools are needed";
     start(Family::WinXP, keySettings(262300));
     run(false, "PLAIN");
-    ASSERT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_DONE, 0, 0, 0}}));
+    ASSERT_EQ(target.finals(), (std::vector<Posted>{{kReportDone, 0, 0, 0}}));
     const KeyImage key(folder / "key.img");
     EXPECT_EQ(key.partitionType(), 0x0E);
     EXPECT_EQ(key.bootIndicator(), 0x00);
@@ -134,7 +134,7 @@ TEST_F(JobTest, APlainFormatWithoutALabelWritesNoLabelEntry) {
     if (!haveFatTools()) GTEST_SKIP() << "fsck.fat and mtools are needed";
     start(Family::WinXP, keySettings(65536));
     run(false, "");
-    ASSERT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_DONE, 0, 0, 0}}));
+    ASSERT_EQ(target.finals(), (std::vector<Posted>{{kReportDone, 0, 0, 0}}));
     const KeyImage key(folder / "key.img");
     EXPECT_TRUE(key.rootEntries().empty());
     EXPECT_TRUE(key.fsckAccepts(""));
@@ -147,7 +147,7 @@ TEST_F(JobTest, TheAffectedBoardGetsSixHeadsAnd32SectorsPerTrack) {
     d.board = machine::sim::HostBoard::awardGbt();
     start(d, settings);
     run(true);
-    ASSERT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_DONE, 0, 0, 0}}));
+    ASSERT_EQ(target.finals(), (std::vector<Posted>{{kReportDone, 0, 0, 0}}));
     const Sector bs = KeyImage(folder / "key.img").bootSector();
     EXPECT_EQ(get16(bs, 0x18), 32u);  // sectors per track
     EXPECT_EQ(get16(bs, 0x1A), 6u);   // heads
@@ -158,7 +158,7 @@ TEST_F(JobTest, ALabelOutsideAsciiIsStoredInCodePage850) {
     settings.notReadyMsAfterFormatDone = 0;  // the system's label step finds the key ready
     start(Family::WinXP, settings);
     run(false, "Été");
-    ASSERT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_DONE, 0, 0, 0}}));
+    ASSERT_EQ(target.finals(), (std::vector<Posted>{{kReportDone, 0, 0, 0}}));
     const auto root = KeyImage(folder / "key.img").rootEntries();
     ASSERT_EQ(root.size(), 1u);
     EXPECT_EQ(root[0].name, "\x90T\x90        ");  // upper-cased by the volume, as DOS reads it

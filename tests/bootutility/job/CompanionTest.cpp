@@ -23,7 +23,7 @@ protected:
     std::vector<Posted> ownMessages() const {
         std::vector<Posted> out;
         for (const Posted& p : target.messages())
-            if (p.message != UM_FORMAT_PROGRESS || p.wParam == 10 || p.wParam == 20)
+            if (p.message != kReportProgress || p.wParam == 10 || p.wParam == 20)
                 out.push_back(p);
         return out;
     }
@@ -44,9 +44,9 @@ TEST_F(Companion, IsToldToPauseBeforeAndToResumeAfterTheFormat) {
 
     const auto messages = ownMessages();
     ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[0], (Posted{UM_FORMAT_PROGRESS, 10, 0, 0}));
-    EXPECT_EQ(messages[1], (Posted{UM_FORMAT_PROGRESS, 20, 0, 0}));
-    EXPECT_EQ(messages[2], (Posted{UM_FORMAT_DONE, 0, 0, 0}));
+    EXPECT_EQ(messages[0], (Posted{kReportProgress, 10, 0, 0}));
+    EXPECT_EQ(messages[1], (Posted{kReportProgress, 20, 0, 0}));
+    EXPECT_EQ(messages[2], (Posted{kReportDone, 0, 0, 0}));
     EXPECT_LE(commands[0].tick, messages[0].tick);
     EXPECT_GE(messages[1].tick - messages[0].tick, CFormatJob::kCompanionPauseMs);
     EXPECT_LE(messages[1].tick, lockTicks().front());  // the format waits for the pause
@@ -54,7 +54,7 @@ TEST_F(Companion, IsToldToPauseBeforeAndToResumeAfterTheFormat) {
     // report comes when the run has ended, after the resume.
     const auto all = target.messages();
     const auto lastProgress = std::find_if(all.rbegin(), all.rend(), [](const Posted& p) {
-        return p.message == UM_FORMAT_PROGRESS;
+        return p.message == kReportProgress;
     });
     ASSERT_NE(lastProgress, all.rend());
     EXPECT_GE(commands[1].tick, lastProgress->tick + CFormatJob::kCompanionResumeMs);
@@ -67,7 +67,7 @@ TEST_F(Companion, TheEnginesProgressContinuesFromTheMarkOfThePause) {
     run(false, "PLAIN");
     uint32_t last = 0;
     for (const Posted& p : target.messages()) {
-        if (p.message != UM_FORMAT_PROGRESS) continue;
+        if (p.message != kReportProgress) continue;
         EXPECT_GE(p.wParam, last);
         EXPECT_LE(p.wParam, 100u);
         last = p.wParam;
@@ -83,7 +83,7 @@ TEST_F(Companion, AWindowOfAnyClassWithThatTitleIsTheCompanion) {
 
 TEST_F(Companion, WithoutItTheBarShowsOnlyTheEnginesProgress) {
     run(true);
-    EXPECT_EQ(ownMessages(), (std::vector<Posted>{{UM_FORMAT_DONE, 0, 0, 0}}));
+    EXPECT_EQ(ownMessages(), (std::vector<Posted>{{kReportDone, 0, 0, 0}}));
 }
 
 // A run that fails after the pause still resumes the companion.
@@ -93,7 +93,7 @@ TEST_F(Companion, IsResumedAfterAFailedFormatToo) {
     run(true);
     ASSERT_EQ(companion->messages().size(), 2u);
     EXPECT_EQ(companion->messages()[1].wParam, 61187u);
-    EXPECT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_ERROR, 3, 0, 0}}));
+    EXPECT_EQ(target.finals(), (std::vector<Posted>{{kReportError, 3, 0, 0}}));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
 
 class FormatSinkTest : public ::testing::Test {
 protected:
-    FormatSinkTest() { job.SetWindow(&target); }
+    FormatSinkTest() { job.SetReportSink(&target); }
     RecordingTarget target;
     CBootFormatJob job;
 };
@@ -17,11 +17,11 @@ protected:
 // The engine reports increments; the window's bar takes positions.
 TEST_F(FormatSinkTest, ProgressIncrementsBecomeTheBarsPosition) {
     for (int32_t increment : {41, 36, 20}) job.OnProgress(increment);
-    EXPECT_EQ(target.pairs(), (Pairs{{UM_FORMAT_PROGRESS, 41},
-                                     {UM_FORMAT_PROGRESS, 77},
-                                     {UM_FORMAT_PROGRESS, 97}}));
+    EXPECT_EQ(target.pairs(), (Pairs{{kReportProgress, 41},
+                                     {kReportProgress, 77},
+                                     {kReportProgress, 97}}));
     job.OnProgress(50);  // never beyond the bar's end
-    EXPECT_EQ(target.pairs().back(), (std::pair<uint32_t, uint32_t>{UM_FORMAT_PROGRESS, 100}));
+    EXPECT_EQ(target.pairs().back(), (std::pair<uint32_t, uint32_t>{kReportProgress, 100}));
 }
 
 // What the engine says on the way decides the run's outcome; the outcome is told once, when the

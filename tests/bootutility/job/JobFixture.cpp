@@ -7,14 +7,12 @@
 #include "machine/sim/key/ScsiTypes.h"
 #include "os/Clock.h"
 #include "os/Process.h"
-#include "sdk/core/SdkInit.h"
+#include "sdk/discovery/SdkInit.h"
 #include "sdk/transport/CSCSIExecWinMe.h"
 #include "sdk/transport/ScsiExecutorChoice.h"
 
 namespace jobtest {
 
-using bootutility::job::UM_FORMAT_DONE;
-using bootutility::job::UM_FORMAT_ERROR;
 
 KeySettings keySettings(uint32_t sectors) {
     KeySettings settings;
@@ -25,14 +23,14 @@ KeySettings keySettings(uint32_t sectors) {
 
 void PrintTo(const Posted& p, std::ostream* os) {
     switch (p.message) {
-        case bootutility::job::UM_FORMAT_PROGRESS: *os << "PROGRESS " << p.wParam; break;
-        case UM_FORMAT_DONE: *os << "DONE"; break;
-        case UM_FORMAT_ERROR: *os << "ERROR " << p.wParam; break;
+        case kReportProgress: *os << "PROGRESS " << p.wParam; break;
+        case kReportDone: *os << "DONE"; break;
+        case kReportError: *os << "ERROR " << p.wParam; break;
         default: *os << "message " << p.message << " " << p.wParam; break;
     }
 }
 
-void RecordingTarget::PostFormatMessage(uint32_t message, uint32_t wParam) {
+void RecordingTarget::record(uint32_t message, uint32_t wParam) {
     const size_t noted = note ? note(message) : 0;
     std::lock_guard lock(mutex_);
     messages_.push_back({message, wParam, os::tickCount64(), noted});
@@ -57,7 +55,7 @@ std::vector<std::pair<uint32_t, uint32_t>> RecordingTarget::pairs() const {
 std::vector<Posted> RecordingTarget::finals() const {
     std::vector<Posted> out;
     for (const Posted& p : messages())
-        if (p.message == UM_FORMAT_DONE || p.message == UM_FORMAT_ERROR) out.push_back(p);
+        if (p.message == kReportDone || p.message == kReportError) out.push_back(p);
     return out;
 }
 
@@ -89,7 +87,7 @@ void JobTest::start(MachineDescription description, KeySettings settings) {
         const std::string address = stack().devicePathOf(id);
         record.SetPath(0, address);
         record.SetPath(sdk::kDeviceTypeRemovable, address);
-        ASSERT_TRUE(sdk::ScsiExecutorChoice::Instance().WinMe()->Init());
+        ASSERT_TRUE(sdk::ScsiExecutorChoice::Instance().Executor()->Prepare());
     }
     record.BuildApiRegistry();
     job = std::make_unique<CBootFormatJob>();
@@ -98,7 +96,7 @@ void JobTest::start(MachineDescription description, KeySettings settings) {
 std::vector<Posted> JobTest::run(bool bootable, const std::string& label) {
     job->SetLabel(label);
     job->SetKey(sdk::DeviceHandle(&record));
-    job->SetWindow(&target);
+    job->SetReportSink(&target);
     job->SetBootable(bootable ? 1 : 0);
     EXPECT_TRUE(job->Start());
     job->Wait();

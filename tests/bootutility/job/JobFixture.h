@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bootutility/job/BootFormatJob.h"
-#include "bootutility/job/MessageTarget.h"
+#include "bootutility/job/FormatReport.h"
 #include "machine/sim/SimMachine.h"
 #include "machine/sim/key/SimKey.h"
 #include "machine/sim/storage/SimStorageStack.h"
@@ -40,6 +40,13 @@ constexpr uint32_t kKeyBackAfterFormatMs = 1200;
 // A key of that many sectors, back kKeyBackAfterFormatMs after a format.
 KeySettings keySettings(uint32_t sectors);
 
+// What the job reported, as the recording target keeps it.
+enum Report : uint32_t {
+    kReportProgress = 1,  // value: the bar's position
+    kReportDone = 2,
+    kReportError = 3,  // value: the FormatErrorCode
+};
+
 struct Posted {
     uint32_t message;
     uint32_t wParam;
@@ -49,14 +56,18 @@ struct Posted {
 };
 void PrintTo(const Posted& p, std::ostream* os);
 
-class RecordingTarget : public bootutility::job::CMessageTarget {
+class RecordingTarget : public bootutility::job::CFormatReportSink {
 public:
-    void PostFormatMessage(uint32_t message, uint32_t wParam) override;
+    void FormatProgress(uint16_t percent) override { record(kReportProgress, percent); }
+    void FormatDone() override { record(kReportDone, 0); }
+    void FormatError(bootutility::job::FormatErrorCode code) override {
+        record(kReportError, code);
+    }
 
     std::vector<Posted> messages() const;
     // The messages without their ticks and notes: (message, wParam) pairs.
     std::vector<std::pair<uint32_t, uint32_t>> pairs() const;
-    // The final reports (UM_FORMAT_DONE and UM_FORMAT_ERROR) in order.
+    // The final reports (done and error) in order.
     std::vector<Posted> finals() const;
     // Forgets the messages so far (between runs).
     void clear();
@@ -64,6 +75,7 @@ public:
     std::function<size_t(uint32_t message)> note;
 
 private:
+    void record(uint32_t message, uint32_t wParam);
     mutable std::mutex mutex_;
     std::vector<Posted> messages_;
 };

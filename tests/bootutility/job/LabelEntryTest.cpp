@@ -48,7 +48,7 @@ TEST_P(LabelEntries, FsckAcceptsEveryLabel) {
             target.clear();
         }
         run(GetParam() == Path::Bootable, c.typed);
-        ASSERT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_DONE, 0, 0, 0}}));
+        ASSERT_EQ(target.finals(), (std::vector<Posted>{{kReportDone, 0, 0, 0}}));
         const KeyImage image(folder / "key.img");
         EXPECT_TRUE(image.fsckAccepts(c.stored));
         EXPECT_EQ(image.mtoolsLabel(), c.stored);

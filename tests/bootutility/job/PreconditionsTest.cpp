@@ -28,7 +28,7 @@ TEST_P(Preconditions, RefuseBeforeAnyWrite) {
     if (c.arrange) c.arrange(*pc, record);
     key->clearCommandLog();
     run(c.bootable);
-    EXPECT_EQ(target.pairs(), (Pairs{{UM_FORMAT_ERROR, c.code}}));
+    EXPECT_EQ(target.pairs(), (Pairs{{kReportError, c.code}}));
     EXPECT_EQ(writes(), 0u);
     EXPECT_EQ(lockRequests(), 0u);
 }
@@ -74,11 +74,11 @@ TEST_F(JobTest, APrivateZoneKeepsAStartupDiskOutButNotAPlainFormat) {
     settings.privateZoneOpen = true;
     start(Family::WinXP, settings);
     run(true);
-    ASSERT_EQ(target.pairs(), (Pairs{{UM_FORMAT_ERROR, kFormatErrorPrivateZoneOpen}}));
+    ASSERT_EQ(target.pairs(), (Pairs{{kReportError, kFormatErrorPrivateZoneOpen}}));
     run(false, "PLAIN");
     const auto finals = target.finals();
     ASSERT_EQ(finals.size(), 2u);
-    EXPECT_EQ(finals[1], (Posted{UM_FORMAT_DONE, 0, 0, 0}));
+    EXPECT_EQ(finals[1], (Posted{kReportDone, 0, 0, 0}));
     EXPECT_GT(writes(), 0u);
 }
 
@@ -90,14 +90,14 @@ TEST_F(JobTest, DeviceFlagsThatCannotBeReadRefuseTheFormat) {
     // Where the device status query comes among the checks: the last command of a refusal.
     key->clearCommandLog();
     run(false, "FLAGS");
-    ASSERT_EQ(target.pairs(), (Pairs{{UM_FORMAT_ERROR, kFormatErrorNotSupported}}));
+    ASSERT_EQ(target.pairs(), (Pairs{{kReportError, kFormatErrorNotSupported}}));
     const auto checks = key->commandLog();
     ASSERT_FALSE(checks.empty());
     key->setDeviceStatus({});
     key->failCommand(uint32_t(checks.size()));
     run(false, "FLAGS");
-    EXPECT_EQ(target.pairs(), (Pairs{{UM_FORMAT_ERROR, kFormatErrorNotSupported},
-                                     {UM_FORMAT_ERROR, kFormatErrorGeneral}}));
+    EXPECT_EQ(target.pairs(), (Pairs{{kReportError, kFormatErrorNotSupported},
+                                     {kReportError, kFormatErrorGeneral}}));
     EXPECT_EQ(writes(), 0u);
 }
 
@@ -107,7 +107,7 @@ TEST_F(JobTest, AFirmwareWithoutTheNewerQueriesFormats) {
     settings.firmware = "2.51";
     start(Family::WinXP, settings);
     run(false, "OLD");
-    EXPECT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_DONE, 0, 0, 0}}));
+    EXPECT_EQ(target.finals(), (std::vector<Posted>{{kReportDone, 0, 0, 0}}));
 }
 
 }  // namespace

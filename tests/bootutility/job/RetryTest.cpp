@@ -38,7 +38,7 @@ TEST_P(Retries, AVolumeInUseIsTriedSixTimesAndReportedOnceAtTheEnd) {
     for (size_t i = 1; i < ticks.size(); ++i)
         EXPECT_GE(ticks[i] - ticks[i - 1], CFormatJob::kRetryPauseMs) << "between calls " << i;
     EXPECT_EQ(target.pairs(), (std::vector<std::pair<uint32_t, uint32_t>>{
-                                  {UM_FORMAT_ERROR, kFormatErrorVolumeInUse}}));
+                                  {kReportError, kFormatErrorVolumeInUse}}));
     EXPECT_EQ(target.finals()[0].noted, 6u);
     EXPECT_EQ(writes(), 0u);
 }
@@ -52,7 +52,7 @@ TEST_P(Retries, AFailureInsideTheEngineIsReportedOnceAfterTheLastCall) {
     EXPECT_EQ(lockRequests(), 6u);
     const auto finals = target.finals();
     ASSERT_EQ(finals.size(), 1u);
-    EXPECT_EQ(finals[0], (Posted{UM_FORMAT_ERROR, kFormatErrorGeneral, 0, 0}));
+    EXPECT_EQ(finals[0], (Posted{kReportError, kFormatErrorGeneral, 0, 0}));
     EXPECT_EQ(finals[0].noted, writes()) << "a write after the failure was told";
 }
 
@@ -68,14 +68,14 @@ TEST_P(Retries, AFormatThatSucceedsOnASecondCallEndsDoneAlone) {
     key->makeNotReady(0);  // back from the first format at once
     key->failWritesAt(root);
     target.note = [this](uint32_t message) {
-        if (message == UM_FORMAT_PROGRESS && lockRequests() == 2) key->clearFaults();
+        if (message == kReportProgress && lockRequests() == 2) key->clearFaults();
         return lockRequests();
     };
     run(GetParam());
     EXPECT_EQ(lockRequests(), 2u);
     const auto finals = target.finals();
     ASSERT_EQ(finals.size(), 1u);
-    EXPECT_EQ(finals[0], (Posted{UM_FORMAT_DONE, 0, 0, 0}));
+    EXPECT_EQ(finals[0], (Posted{kReportDone, 0, 0, 0}));
     EXPECT_EQ(finals[0].noted, 2u);
 }
 
@@ -100,7 +100,7 @@ TEST_P(Retries, AFailedFormatLeavesTheKeyAsItWas) {
         const std::string before = imageBytes();
         c.prepare();
         run(GetParam(), "NEWLABEL");
-        EXPECT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_ERROR, c.code, 0, 0}}));
+        EXPECT_EQ(target.finals(), (std::vector<Posted>{{kReportError, c.code, 0, 0}}));
         EXPECT_TRUE(imageBytes() == before) << "the key changed";
     }
 }

@@ -23,10 +23,10 @@ TEST_F(JobTest, EachRunReportsAFailureEvenAfterAnEarlierOneWasReported) {
     settings.notReadyMsAfterFormatDone = kTooLateForTheSystemFiles;
     start(Family::WinXP, settings);
     run(true);
-    ASSERT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_ERROR, 0, 0, 0}}));
+    ASSERT_EQ(target.finals(), (std::vector<Posted>{{kReportError, 0, 0, 0}}));
     run(true);
-    EXPECT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_ERROR, 0, 0, 0},
-                                                    {UM_FORMAT_ERROR, 0, 0, 0}}));
+    EXPECT_EQ(target.finals(), (std::vector<Posted>{{kReportError, 0, 0, 0},
+                                                    {kReportError, 0, 0, 0}}));
 }
 
 // The key comes back later than the four attempts to create a file reach: no system file, one
@@ -37,7 +37,7 @@ TEST_F(JobTest, AKeyThatStaysNotReadyGetsNoSystemFiles) {
     start(Family::WinXP, settings);
     run(true);
     const auto finals = target.finals();
-    ASSERT_EQ(finals, (std::vector<Posted>{{UM_FORMAT_ERROR, kFormatErrorGeneral, 0, 0}}));
+    ASSERT_EQ(finals, (std::vector<Posted>{{kReportError, kFormatErrorGeneral, 0, 0}}));
     EXPECT_GE(finals[0].tick - lockTicks().back(), 4 * kFileRetryMs);
     key->makeNotReady(0);
     machine::Handle probe = stack().createFile("E:\\QORBIO.COM", machine::kGenericRead, 0,
@@ -78,7 +78,7 @@ TEST_F(JobTest, ARunEndedByAnExceptionReportsAGeneralFailure) {
     const auto companion = pc->simTopLevelWindows().addWindow("Bundlor Dialog");
     bool thrown = false;
     target.note = [&thrown](uint32_t message) -> size_t {
-        if (message == UM_FORMAT_PROGRESS && !thrown) {
+        if (message == kReportProgress && !thrown) {
             thrown = true;
             throw std::runtime_error("the window is gone");
         }
@@ -86,7 +86,7 @@ TEST_F(JobTest, ARunEndedByAnExceptionReportsAGeneralFailure) {
     };
     run(true);
     EXPECT_EQ(target.pairs(), (std::vector<std::pair<uint32_t, uint32_t>>{
-                                  {UM_FORMAT_ERROR, kFormatErrorGeneral}}));
+                                  {kReportError, kFormatErrorGeneral}}));
     EXPECT_EQ(writes(), 0u);
     ASSERT_EQ(companion->messages().size(), 2u);  // paused, and resumed all the same
     EXPECT_EQ(companion->messages()[1].wParam, kCompanionResumeCommand);
@@ -99,11 +99,11 @@ TEST_F(JobTest, DestroyingTheJobDuringARunWaitsForTheRunsEnd) {
     const auto companion = pc->simTopLevelWindows().addWindow("Bundlor Dialog");
     job->SetLabel("CLOSING");
     job->SetKey(sdk::DeviceHandle(&record));
-    job->SetWindow(&target);
+    job->SetReportSink(&target);
     ASSERT_TRUE(job->Start());
     while (companion->messages().empty()) std::this_thread::yield();  // the run is under way
     job.reset();  // the window closes
-    EXPECT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_DONE, 0, 0, 0}}));
+    EXPECT_EQ(target.finals(), (std::vector<Posted>{{kReportDone, 0, 0, 0}}));
     EXPECT_EQ(companion->messages().size(), 2u);
 }
 
@@ -112,7 +112,7 @@ TEST_F(JobTest, OneRunAtATime) {
     start(Family::WinXP, settings);
     const auto companion = pc->simTopLevelWindows().addWindow("Bundlor Dialog");
     job->SetKey(sdk::DeviceHandle(&record));
-    job->SetWindow(&target);
+    job->SetReportSink(&target);
     ASSERT_TRUE(job->Start());
     EXPECT_FALSE(job->Start());
     job->Wait();

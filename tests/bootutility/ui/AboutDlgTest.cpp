@@ -24,7 +24,7 @@ protected:
         UiFixture::SetUp();
         toollib::GetUIDocument();
         ASSERT_TRUE(toollib::LoadUIDocument(toollib::kUIDocumentResourceId));
-        skinlib::SetCurrentLanguage(1033);
+        toollib::SetCurrentLanguage(1033);
         key.SetFirmware(sdk::FirmwareVersion::Parse("4.30A"));
         key.SetDrive(4);
         key.SetStatus(sdk::kStatusConnected);

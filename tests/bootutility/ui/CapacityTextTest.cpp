@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bootutility/ui/CapacityText.h"
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 
 using namespace bootutility::ui;
 
@@ -39,12 +39,12 @@ TEST(CapacityTextTest, ShortByteSizeRules) {
 }
 
 TEST(CapacityTextTest, AnUnknownSizeReadsUnknown) {
-    skinlib::SetCurrentLanguage(1033);
+    toollib::SetCurrentLanguage(1033);
     EXPECT_EQ(CapacityText(std::nullopt), "Unknown ");
     EXPECT_EQ(CapacityText(1536), "1.50 KB");
-    skinlib::SetCurrentLanguage(1031);
+    toollib::SetCurrentLanguage(1031);
     EXPECT_EQ(CapacityText(std::nullopt), "Unbekannt ");
-    skinlib::SetCurrentLanguage(0);
+    toollib::SetCurrentLanguage(0);
 }
 
 }  // namespace

@@ -251,8 +251,8 @@ TEST_F(FormatTest, KeyEventsDuringAFormatKeepStartDisabledUntilTheResult) {
     log->holdResults = true;
     ASSERT_TRUE(pumpUntil([&] { return log->held.size() == 1; }));
     // What the SDK's thread does when the key announces itself again.
-    dlg->DeviceDisconnected(current);
-    dlg->DeviceConnected(current);
+    dlg->KeyWatch().DeviceDisconnected(current);
+    dlg->KeyWatch().DeviceConnected(current);
     pumpFor(5000);
     EXPECT_EQ(dlg->AcceptedKeys(), 1);
     EXPECT_EQ(title(), "Datakite Zuzu Doduzir E:\\");

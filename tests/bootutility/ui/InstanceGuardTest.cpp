@@ -12,7 +12,7 @@
 #include "bootutility/ui/WindowMessages.h"
 #include "os/DebugOutput.h"
 #include "os/ForkedChild.h"
-#include "sdk/core/SdkInit.h"
+#include "sdk/discovery/SdkInit.h"
 
 using namespace bootutility::ui;
 

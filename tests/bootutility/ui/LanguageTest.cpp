@@ -80,7 +80,7 @@ TEST_F(LanguageTest, ListsOfLanguages) {
     EXPECT_TRUE(lists.IsResourceLanguage(1031));
     EXPECT_FALSE(lists.IsResourceLanguage(1036));
     EXPECT_EQ(lists.MenuLanguages(), (std::vector<uint16_t>{1031, 1033}));
-    EXPECT_EQ(skinlib::GetCurrentLanguage(), 1033) << "no French table";
+    EXPECT_EQ(toollib::GetCurrentLanguage(), 1033) << "no French table";
 
     installed({1033}, 1031);  // a second Init reads nothing again
     lists.Init();
@@ -111,7 +111,7 @@ TEST_F(LanguageTest, TheStartLanguage) {
         installed(c.installed, c.user);
         ResetLanguageLists();
         EXPECT_EQ(DecideStartLanguage(), c.start) << (c.preference ? c.preference : "-") << " " << c.user;
-        EXPECT_EQ(skinlib::GetCurrentLanguage(), c.start);
+        EXPECT_EQ(toollib::GetCurrentLanguage(), c.start);
     }
 }
 
@@ -122,7 +122,7 @@ TEST_F(LanguageTest, NamesFromTheTablesElseFromTheSystem) {
 }
 
 TEST_F(LanguageTest, PreferenceFileReadAndWritten) {
-    skinlib::SetCurrentLanguage(1033);
+    toollib::SetCurrentLanguage(1033);
     EXPECT_EQ(ReadLanguagePreference(), 0) << "no file";
     prefer("not a number");
     EXPECT_EQ(ReadLanguagePreference(), 0);
@@ -167,7 +167,7 @@ TEST_F(LanguageTest, ChoosingGermanStoresItAndRetextsTheWindow) {
     EXPECT_EQ(dlg->LanguageMap(), (std::map<int, uint16_t>{{1236, 1033}, {1237, 1031}}));
 
     action(bar, 1237)->trigger();
-    EXPECT_EQ(skinlib::GetCurrentLanguage(), 1031);
+    EXPECT_EQ(toollib::GetCurrentLanguage(), 1031);
     EXPECT_EQ(items(bar, 0), (std::vector<Item>{{"English (U.S)", 1236, false}, {"Deutsch", 1237, true}}));
     EXPECT_EQ(dlg->CurrentLanguageItem(), 1237);
     EXPECT_EQ(readFile(iniPath()), std::string("[") + kSection + "]\nSettingLanguage=1031\n");
@@ -182,7 +182,7 @@ TEST_F(LanguageTest, ChoosingGermanStoresItAndRetextsTheWindow) {
     // The next run starts in German.
     dlg.reset();
     ResetLanguageLists();
-    skinlib::SetCurrentLanguage(0);
+    toollib::SetCurrentLanguage(0);
     EXPECT_EQ(DecideStartLanguage(), 1031);
 }
 
@@ -212,10 +212,10 @@ TEST_F(LanguageTest, MoreThanElevenLanguages) {
     EXPECT_EQ(menu[12].text, "English (U.S)");
     EXPECT_TRUE(menu[12].checked);
     action(dlg->LanguageMenuBar(), 1247)->trigger();
-    EXPECT_EQ(skinlib::GetCurrentLanguage(), 1033);
+    EXPECT_EQ(toollib::GetCurrentLanguage(), 1033);
     EXPECT_FALSE(std::filesystem::exists(iniPath()));
     action(dlg->LanguageMenuBar(), 1246)->trigger();
-    EXPECT_EQ(skinlib::GetCurrentLanguage(), 0x7E0B);
+    EXPECT_EQ(toollib::GetCurrentLanguage(), 0x7E0B);
 }
 
 }  // namespace

@@ -12,18 +12,25 @@
 #include <optional>
 #include <vector>
 
-#include "SimPc.h"
-
 #include "bootutility/ui/LanguageSelection.h"
+#include "common/SimPc.h"
 #include "bootutility/ui/MessagePresenter.h"
 #include "bootutility/ui/Preferences.h"
 #include "os/Clock.h"
 #include "os/Locale.h"
 #include "os/Profile.h"
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 #include "toollib/UIDocument.h"
 
 namespace uitest {
+
+using zdtest::datakite;
+using zdtest::Family;
+using zdtest::kMiB;
+using zdtest::KeySettings;
+using zdtest::PluggedDevice;
+using zdtest::SimKey;
+using zdtest::SimPc;
 
 class UiFixture : public ::testing::Test {
 protected:
@@ -32,14 +39,14 @@ protected:
         os::setUserDefaultLanguageForTests(1033);
         os::setInstalledLanguagesForTests(std::vector<uint16_t>{1033, 1031});
         bootutility::ui::ResetLanguageLists();
-        skinlib::SetCurrentLanguage(0);
+        toollib::SetCurrentLanguage(0);
         toollib::ReleaseUIDocument();
         pc = std::make_unique<SimPc>();
     }
     void TearDown() override {
         pc.reset();
         toollib::ReleaseUIDocument();
-        skinlib::SetCurrentLanguage(0);
+        toollib::SetCurrentLanguage(0);
         bootutility::ui::ResetLanguageLists();
         os::setUserDefaultLanguageForTests(std::nullopt);
         os::setInstalledLanguagesForTests(std::nullopt);

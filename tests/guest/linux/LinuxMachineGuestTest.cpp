@@ -114,7 +114,12 @@ protected:
 TEST_F(LinuxMachineGuest, AutoFormatsTheKeyPlainlyAndFsckAndMtoolsReadIt) {
     const GuestResult r = format("auto --yes --label LINUXKEY");
     EXPECT_NE(r.out.find("status=0"), std::string::npos) << r.out << r.err;
-    EXPECT_NE(r.out.find("datakite-format: key E:\\"), std::string::npos) << r.out;
+    // USB disks take letters from E: on in the order the kernel finds them: the key may come
+    // before or after the stick.
+    const size_t named = r.out.find("datakite-format: key ");
+    ASSERT_NE(named, std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.compare(named + 21, 3, "E:\\") == 0 || r.out.compare(named + 21, 3, "F:\\") == 0)
+        << r.out;
     EXPECT_NE(r.out.find("serial LNX0000000000001"), std::string::npos) << r.out;
     EXPECT_EQ(fsckKey(), std::vector<std::string>{});
     const uint32_t start = firstPartition(keyImage());

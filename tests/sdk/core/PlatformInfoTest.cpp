@@ -2,7 +2,7 @@
 
 #include "machine/sim/FamilyRegistry.h"
 #include "machine/sim/SimMachine.h"
-#include "sdk/discovery/PlatformInfo.h"
+#include "sdk/core/PlatformInfo.h"
 
 namespace sdk {
 namespace {

@@ -10,8 +10,8 @@
 #include "os/Clock.h"
 #include "os/DebugOutput.h"
 #include "os/Process.h"
-#include "sdk/core/SdkInit.h"
-#include "sdk/discovery/PlatformInfo.h"
+#include "sdk/discovery/SdkInit.h"
+#include "sdk/core/PlatformInfo.h"
 #include "sdk/support/Log.h"
 #include "sdk/support/Singleton.h"
 

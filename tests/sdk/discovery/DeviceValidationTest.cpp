@@ -6,7 +6,7 @@
 #include "sdk/core/Facade.h"
 #include "sdk/discovery/DeviceValidation.h"
 #include "sdk/discovery/DeviceValidatorSCSI.h"
-#include "sdk/discovery/RawDiskAccess.h"
+#include "sdk/core/RawDiskAccess.h"
 
 namespace sdk::test {
 namespace {

@@ -14,7 +14,7 @@
 #include "os/Clock.h"
 #include "os/DebugOutput.h"
 #include "sdk/core/DeviceRecord.h"
-#include "sdk/core/SdkInit.h"
+#include "sdk/discovery/SdkInit.h"
 #include "sdk/discovery/DeviceListener.h"
 
 namespace sdk::test {

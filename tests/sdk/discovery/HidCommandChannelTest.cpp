@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "HidKeyFixture.h"
-#include "sdk/discovery/HIDHandleMgr.h"
+#include "sdk/transport/HIDHandleMgr.h"
 #include "sdk/transport/HidCommandChannel.h"
 #include "sdk/transport/HidReportChannel.h"
 

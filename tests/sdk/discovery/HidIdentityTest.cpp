@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "HidKeyFixture.h"
-#include "sdk/discovery/HIDHandleMgr.h"
+#include "sdk/transport/HIDHandleMgr.h"
 #include "sdk/support/SyncMutex.h"
 #include "sdk/transport/HidDeviceFile.h"
 

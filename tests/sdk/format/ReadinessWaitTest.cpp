@@ -7,7 +7,7 @@
 #include "machine/Storage.h"
 #include "machine/Win98UsbStorage.h"
 #include "os/Clock.h"
-#include "sdk/discovery/WaitForReady.h"
+#include "sdk/transport/WaitForReady.h"
 #include "sdk/transport/DeviceFile.h"
 
 namespace fmt_test {

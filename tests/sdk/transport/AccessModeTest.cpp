@@ -3,9 +3,9 @@
 #include <thread>
 
 #include "TransportFixture.h"
-#include "sdk/discovery/DeviceOpenServiceClient.h"
-#include "sdk/discovery/PlatformInfo.h"
-#include "sdk/discovery/RawDiskAccess.h"
+#include "sdk/core/DeviceOpenServiceClient.h"
+#include "sdk/core/PlatformInfo.h"
+#include "sdk/core/RawDiskAccess.h"
 #include "sdk/transport/CSCSIExecNT.h"
 #include "sdk/transport/CSCSIExecWin98.h"
 #include "sdk/transport/CommandChannel.h"
@@ -71,8 +71,6 @@ TEST_F(AccessModeTest, EachPlatformHasItsExecutor) {
         if (dynamic_cast<sdk::CSCSIExecWin98*>(choice.Executor())) kind = "98";
         if (dynamic_cast<sdk::CSCSIExecWinMe*>(choice.Executor())) kind = "Me";
         EXPECT_EQ(kind, expected) << "PlatformType " << type;
-        EXPECT_EQ(choice.Win98() != nullptr, kind == "98");
-        EXPECT_EQ(choice.WinMe() != nullptr, kind == "Me");
     }
 }
 

@@ -1,6 +1,6 @@
 // DeviceFile: the path of each family and kind, the privileged open, closing.
 #include "TransportFixture.h"
-#include "sdk/discovery/PlatformInfo.h"
+#include "sdk/core/PlatformInfo.h"
 #include "sdk/transport/AspiHandle.h"
 #include "sdk/transport/DeviceFile.h"
 #include "sdk/transport/SectorAccessInstance.h"

@@ -1,6 +1,7 @@
 // The facade's queries that ask the key: capacity, device flags, feature flag.
 #include "TransportFixture.h"
 #include "sdk/core/Facade.h"
+#include "sdk/transport/DeviceQueries.h"
 
 namespace transporttest {
 namespace {

@@ -5,7 +5,7 @@
 #include "TransportFixture.h"
 #include "machine/sim/key/ImageFileStorage.h"
 #include "os/Process.h"
-#include "sdk/discovery/RawDiskAccess.h"
+#include "sdk/core/RawDiskAccess.h"
 #include "sdk/transport/DeviceFile.h"
 #include "sdk/transport/SectorAccessInstance.h"
 

@@ -16,7 +16,7 @@
 #include "machine/sim/storage/SimStorageStack.h"
 #include "os/DebugOutput.h"
 #include "sdk/core/DeviceRecord.h"
-#include "sdk/core/SdkInit.h"
+#include "sdk/discovery/SdkInit.h"
 #include "sdk/transport/CSCSIExecWinMe.h"
 #include "sdk/transport/ScsiExecutorChoice.h"
 
@@ -83,7 +83,7 @@ protected:
 
     SimStorageStack& stack() { return pc->storageStack(); }
     std::vector<IoRequestRecord> requests() { return stack().requestLog().entries(); }
-    void initAspi() { ASSERT_TRUE(sdk::ScsiExecutorChoice::Instance().WinMe()->Init()); }
+    void initAspi() { ASSERT_TRUE(sdk::ScsiExecutorChoice::Instance().Executor()->Prepare()); }
 
     // Whether a line the SDK logged holds text.
     bool logged(const std::string& text) const {

@@ -2,7 +2,7 @@
 #include "TransportFixture.h"
 #include "machine/MemoryRegistry.h"
 #include "machine/RegistryAccess.h"
-#include "sdk/discovery/Win98DeviceName.h"
+#include "sdk/transport/Win98DeviceName.h"
 
 namespace transporttest {
 namespace {

@@ -45,7 +45,9 @@ protected:
         fillRecord(record, keyId);
     }
 
-    sdk::CSCSIExecWin98& executor() { return *sdk::ScsiExecutorChoice::Instance().Win98(); }
+    sdk::CSCSIExecWin98& executor() {
+        return dynamic_cast<sdk::CSCSIExecWin98&>(*sdk::ScsiExecutorChoice::Instance().Executor());
+    }
 
     std::shared_ptr<CountingMachine> counting;
     std::shared_ptr<SimKey> second;

@@ -16,7 +16,9 @@ namespace aspi = machine::aspi;
 
 class WinMeExecutorTest : public TransportTest {
 protected:
-    sdk::CSCSIExecWinMe& executor() { return *sdk::ScsiExecutorChoice::Instance().WinMe(); }
+    sdk::CSCSIExecWinMe& executor() {
+        return dynamic_cast<sdk::CSCSIExecWinMe&>(*sdk::ScsiExecutorChoice::Instance().Executor());
+    }
     machine::sim::SimAspiLibrary& library() { return stack().aspi(); }
 
     std::vector<IoRequestRecord> aspiRequests() {

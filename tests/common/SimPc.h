@@ -1,12 +1,14 @@
 #pragma once
-// A simulated PC for the window tests: a Windows family with the SDK started on it, and keys
-// and other devices plugged in and pulled out as a person would, so that the window learns of
-// them through discovery and its own listener.
+// A simulated PC with the SDK started on it: a Windows family, and keys and other devices
+// plugged in and pulled out as a person would, so that the code under test learns of them
+// through discovery and its own listener.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "machine/Machine.h"
 #include "machine/sim/SimMachine.h"
@@ -15,9 +17,9 @@
 #include "machine/sim/plug/FactoryVolume.h"
 #include "machine/sim/plug/SimPlugBoard.h"
 #include "os/DebugOutput.h"
-#include "sdk/core/SdkInit.h"
+#include "sdk/discovery/SdkInit.h"
 
-namespace uitest {
+namespace zdtest {
 
 using machine::sim::Family;
 using machine::sim::KeySettings;
@@ -79,6 +81,13 @@ public:
         EXPECT_NE(plugged.storageId, 0u) << "drive " << letter << ": is taken";
         return plugged;
     }
+    // Waits until the SDK's notification window listens, so that a key plugged in from now on
+    // reaches discovery at once (a bound for failures only).
+    bool awaitDiscovery() {
+        for (int i = 0; i < 2000 && pc_->notificationHub().windowCount() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return pc_->notificationHub().windowCount() != 0;
+    }
     PluggedDevice plugMouse() { return board_->plugHid(machine::sim::SimPlugBoard::mouse()); }
     void unplug(PluggedDevice& device) { board_->unplug(device); }
 
@@ -92,4 +101,4 @@ private:
     std::unique_ptr<machine::sim::SimPlugBoard> board_;
 };
 
-}  // namespace uitest
+}  // namespace zdtest

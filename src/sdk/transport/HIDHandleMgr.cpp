@@ -1,12 +1,13 @@
-#include "sdk/discovery/HIDHandleMgr.h"
+#include "sdk/transport/HIDHandleMgr.h"
 
 #include <cstring>
 #include <string>
 
 #include "machine/Hid.h"
 #include "sdk/core/DeviceRecord.h"
-#include "sdk/discovery/DeviceValidatorHID.h"
-#include "sdk/discovery/HidText.h"
+#include "sdk/core/Verdict.h"
+#include "sdk/transport/HidInterfaceCheck.h"
+#include "sdk/transport/HidText.h"
 #include "sdk/support/Log.h"
 #include "sdk/support/Singleton.h"
 #include "sdk/support/SyncMutex.h"
@@ -86,7 +87,7 @@ bool CHIDHandleMgr::ReadHidIdentity(DeviceRecord& record) {
     CHidDeviceFile file(record.Path(0));
     if (file.Open() == machine::kInvalidHandle) return false;
     if (!readStrings(file, record)) return false;
-    if (CDeviceValidatorHID::Check(file) != kVerdictValid) return false;
+    if (CheckHidInterface(file) != kVerdictValid) return false;
     return readFirmwareVersion(record);
 }
 

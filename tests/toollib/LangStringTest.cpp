@@ -4,10 +4,9 @@
 #include <algorithm>
 
 #include "TestResource.h"
-#include "skinlib/GUILabel.h"
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 
-using namespace skinlib;
+using namespace toollib;
 
 namespace {
 
@@ -126,8 +125,7 @@ TEST_F(LangStringTest, IdZeroMissingIdsAndNoLanguage) {
     EXPECT_TRUE(LoadLangString(t, 0));
 }
 
-// An entry of a block that exists is a text even when it is empty; a control named to it is
-// cleared.
+// An entry of a block that exists is a text even when it is empty.
 TEST_F(LangStringTest, AnEmptyEntryIsAnEmptyText) {
     constexpr uint16_t kLanguage = 0x7F04;
     testres::add("#6", 2064 / 16 + 1, kLanguage, block({u"one", u"", u"three"}));
@@ -139,11 +137,6 @@ TEST_F(LangStringTest, AnEmptyEntryIsAnEmptyText) {
     std::string t;
     ASSERT_TRUE(LoadLangString(t, 2066, kLanguage));
     EXPECT_EQ(t, "three");
-
-    CGUILabel label;  // block 1 of the English table holds no string 2
-    label.SetText("old text");
-    label.SetTextID(2);
-    EXPECT_EQ(label.text(), "");
 }
 
 TEST_F(LangStringTest, TheLanguagesOfABlock) {

@@ -1,4 +1,4 @@
-#include "sdk/discovery/DeviceOpenServiceClient.h"
+#include "sdk/core/DeviceOpenServiceClient.h"
 
 #include <mutex>
 #include <set>

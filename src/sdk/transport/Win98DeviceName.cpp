@@ -1,4 +1,4 @@
-#include "sdk/discovery/Win98DeviceName.h"
+#include "sdk/transport/Win98DeviceName.h"
 
 #include <cstring>
 #include <optional>

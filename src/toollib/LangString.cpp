@@ -1,10 +1,10 @@
-#include "skinlib/LangString.h"
+#include "toollib/LangString.h"
 
 #include <atomic>
 
 #include "os/Resources.h"
 
-namespace skinlib {
+namespace toollib {
 namespace {
 
 std::atomic<uint16_t> currentLanguage{0};
@@ -97,4 +97,4 @@ std::vector<uint16_t> StringTableLanguages(int id) {
     return os::resourceLanguages(kStringTableType, uint32_t(id / 16 + 1));
 }
 
-}  // namespace skinlib
+}  // namespace toollib

@@ -1,4 +1,6 @@
 // The facade's queries that ask the key itself: capacity, device flags, feature flag.
+#include "sdk/transport/DeviceQueries.h"
+
 #include "sdk/core/DeviceRecord.h"
 #include "sdk/core/Facade.h"
 #include "sdk/transport/ByteFields.h"

@@ -1,12 +1,12 @@
-#include "sdk/core/SdkInit.h"
+#include "sdk/discovery/SdkInit.h"
 
 #include <mutex>
 
 #include "os/Process.h"
 #include "sdk/core/Facade.h"
 #include "sdk/discovery/DevicePollThread.h"
-#include "sdk/discovery/HIDHandleMgr.h"
-#include "sdk/discovery/PlatformInfo.h"
+#include "sdk/transport/HIDHandleMgr.h"
+#include "sdk/core/PlatformInfo.h"
 #include "sdk/discovery/ZAVADOV.h"
 #include "sdk/support/Log.h"
 #include "sdk/support/Singleton.h"

@@ -1,8 +1,8 @@
-#include "sdk/discovery/RawDiskAccess.h"
+#include "sdk/core/RawDiskAccess.h"
 
 #include "machine/Machine.h"
-#include "sdk/discovery/DeviceOpenServiceClient.h"
-#include "sdk/discovery/PlatformInfo.h"
+#include "sdk/core/DeviceOpenServiceClient.h"
+#include "sdk/core/PlatformInfo.h"
 #include "sdk/support/Singleton.h"
 
 namespace sdk {

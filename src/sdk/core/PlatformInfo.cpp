@@ -1,4 +1,4 @@
-#include "sdk/discovery/PlatformInfo.h"
+#include "sdk/core/PlatformInfo.h"
 
 #include <limits>
 

@@ -1,10 +1,10 @@
-#include "sdk/discovery/WaitForReady.h"
+#include "sdk/transport/WaitForReady.h"
 
 #include "os/Clock.h"
-#include "sdk/discovery/PlatformInfo.h"
-#include "sdk/discovery/RawDiskAccess.h"
+#include "sdk/core/PlatformInfo.h"
+#include "sdk/core/RawDiskAccess.h"
 #include "sdk/support/Log.h"
-#include "sdk/transport/CSCSIExecWin98.h"
+#include "sdk/transport/SCSIExec.h"
 #include "sdk/transport/RunRequest.h"
 #include "sdk/transport/ScsiExecutorChoice.h"
 #include "sdk/transport/StandardCommands.h"
@@ -28,8 +28,9 @@ Answer askSense(machine::Handle handle) {
 // The driver cannot tell a unit that is still busy from one that has gone, so a refusal is
 // asked again until the bound.
 Answer askDriver(machine::Handle handle) {
-    CSCSIExecWin98* driver = ScsiExecutorChoice::Instance().Win98();
-    return driver != nullptr && driver->DriverQuery(handle) ? Answer::Ready : Answer::NotReady;
+    SCSIExec* executor = ScsiExecutorChoice::Instance().Executor();
+    return executor != nullptr && executor->DriverReadyQuery(handle) ? Answer::Ready
+                                                                     : Answer::NotReady;
 }
 
 bool poll(machine::Handle handle, uint32_t platform) {

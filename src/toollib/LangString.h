@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace skinlib {
+namespace toollib {
 
 constexpr const char* kStringTableType = "#6";
 // Longest text a lookup gives, in bytes (UTF-8, never cut inside a character).
@@ -24,4 +24,4 @@ bool LoadLangString(std::string& text, int id, uint16_t language);
 // The languages whose table holds the block of string id, in the order they were registered.
 std::vector<uint16_t> StringTableLanguages(int id);
 
-}  // namespace skinlib
+}  // namespace toollib

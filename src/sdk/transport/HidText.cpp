@@ -1,4 +1,4 @@
-#include "sdk/discovery/HidText.h"
+#include "sdk/transport/HidText.h"
 
 namespace sdk {
 

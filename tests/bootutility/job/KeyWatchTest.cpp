@@ -1,0 +1,190 @@
+// The key watch on a simulated PC: keys plugged in and pulled out as a person does, judged by the
+// acceptance checks with the UI description's texts, counted, and told to the owner in order.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "bootutility/job/KeyArrival.h"
+#include "bootutility/job/KeyWatch.h"
+#include "common/SimPc.h"
+#include "toollib/UIDocument.h"
+
+namespace jobtest {
+namespace {
+
+using bootutility::job::AcceptedTexts;
+using bootutility::job::CKeyArrival;
+using bootutility::job::CKeyWatch;
+using bootutility::job::KeyRefusal;
+using zdtest::datakite;
+using zdtest::SimPc;
+
+// The owner's news as words, with the last two digits of the key's serial: "accepted 01",
+// "refused-unsupported 02".
+class NewsLog : public bootutility::job::CKeyWatchOwner {
+public:
+    void KeyAccepted(const sdk::DeviceHandle& key) override { add("accepted", key); }
+    void KeyRefused(const sdk::DeviceHandle& key, KeyRefusal why) override {
+        add(why == KeyRefusal::NotOurs ? "refused-notours" : "refused-unsupported", key);
+    }
+    void SecondKey(const sdk::DeviceHandle& key) override { add("second", key); }
+    void KeyGone(const sdk::DeviceHandle& key) override { add("gone", key); }
+    void KeyChanged(const sdk::DeviceHandle&) override {}  // as often as discovery likes
+
+    // Waits (a bound for failures only) until n pieces of news have come; all of them.
+    std::vector<std::string> waitFor(size_t n) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(20), [&] { return news_.size() >= n; });
+        return news_;
+    }
+
+private:
+    void add(const char* what, const sdk::DeviceHandle& key) {
+        {
+            std::lock_guard lock(mutex_);
+            news_.push_back(std::string(what) + " " +
+                            (key.IsNull() ? std::string("-") : key.Record()->Serial().substr(14)));
+        }
+        changed_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> news_;
+};
+
+class KeyWatchTest : public ::testing::Test {
+protected:
+    KeyWatchTest() {
+        watch.Start({"Qor", "Datakite"});
+        EXPECT_TRUE(pc.awaitDiscovery());
+    }
+    ~KeyWatchTest() override { watch.Stop(); }
+
+    // A Datakite whose serial ends in the two digits given.
+    zdtest::PluggedDevice plug(const std::string& firmware, const std::string& digits,
+                               char letter) {
+        return pc.plug(SimPc::key(datakite(firmware, "DK0123456789AB" + digits)), letter);
+    }
+
+    SimPc pc;
+    NewsLog news;
+    CKeyWatch watch{news};
+};
+
+TEST_F(KeyWatchTest, AKeyIsAcceptedCountedAndGone) {
+    auto plugged = plug("4.30", "01", 'E');
+    EXPECT_EQ(news.waitFor(1), std::vector<std::string>{"accepted 01"});
+    EXPECT_EQ(watch.AcceptedKeys(), 1);
+    ASSERT_FALSE(watch.CurrentKey().IsNull());
+    EXPECT_EQ(watch.CurrentKey().Record()->Serial(), "DK0123456789AB01");
+    EXPECT_FALSE(watch.TakeUnsupportedKey());
+
+    pc.unplug(plugged);
+    EXPECT_EQ(news.waitFor(2), (std::vector<std::string>{"accepted 01", "gone 01"}));
+    EXPECT_EQ(watch.AcceptedKeys(), 0);
+    EXPECT_TRUE(watch.CurrentKey().IsNull());
+}
+
+TEST_F(KeyWatchTest, ASecondKeyIsToldAndBecomesCurrent) {
+    plug("4.30", "01", 'E');
+    news.waitFor(1);
+    plug("2.51", "02", 'F');
+    EXPECT_EQ(news.waitFor(2), (std::vector<std::string>{"accepted 01", "second 02"}));
+    EXPECT_EQ(watch.AcceptedKeys(), 2);
+    EXPECT_EQ(watch.CurrentKey().Record()->Serial(), "DK0123456789AB02");
+}
+
+// Only the first unsupported key of a run is to be reported; every refusal is told.
+TEST_F(KeyWatchTest, AnUnsupportedFirmwareIsRefusedAndReportedOnce) {
+    plug("2.52", "01", 'E');
+    EXPECT_EQ(news.waitFor(1), std::vector<std::string>{"refused-unsupported 01"});
+    EXPECT_EQ(watch.AcceptedKeys(), 0);
+    EXPECT_TRUE(watch.CurrentKey().IsNull());
+    EXPECT_TRUE(watch.TakeUnsupportedKey());
+    EXPECT_FALSE(watch.TakeUnsupportedKey()) << "taken";
+
+    plug("1.11", "02", 'F');
+    EXPECT_EQ(news.waitFor(2).back(), "refused-unsupported 02");
+    EXPECT_FALSE(watch.TakeUnsupportedKey()) << "the first one only";
+}
+
+// A key of our family sold under another name is not ours.
+TEST_F(KeyWatchTest, AnotherNameIsRefusedAsNotOurs) {
+    zdtest::KeySettings rebranded = datakite("4.30", "OEM0000000000001");
+    rebranded.inquiryVendor = "Acme";
+    rebranded.inquiryProduct = "Pocket Drive";
+    pc.plug(SimPc::key(rebranded), 'G');
+    EXPECT_EQ(news.waitFor(1), std::vector<std::string>{"refused-notours 01"});
+    EXPECT_EQ(watch.AcceptedKeys(), 0);
+    EXPECT_FALSE(watch.TakeUnsupportedKey());
+}
+
+TEST_F(KeyWatchTest, AKeyPresentBeforeTheWatchStartsIsAnnouncedAtOnce) {
+    watch.Stop();
+    plug("4.30", "01", 'E');
+    NewsLog later;
+    CKeyWatch second(later);
+    second.Start({"Qor", "Datakite"});
+    EXPECT_EQ(later.waitFor(1), std::vector<std::string>{"accepted 01"});
+}
+
+TEST_F(KeyWatchTest, NoNewsAfterStop) {
+    watch.Stop();
+    plug("4.30", "01", 'E');
+    NewsLog witness;  // hears the key, so the watch would have too
+    CKeyWatch other(witness);
+    other.Start({"Qor", "Datakite"});
+    witness.waitFor(1);
+    EXPECT_TRUE(news.waitFor(0).empty());
+    EXPECT_EQ(watch.AcceptedKeys(), 0);
+}
+
+TEST(KeyWatchTexts, TheAcceptedTextsComeFromTheUIDescription) {
+    toollib::GetUIDocument();
+    ASSERT_TRUE(toollib::LoadUIDocument(toollib::kUIDocumentResourceId));
+    const AcceptedTexts texts = bootutility::job::AcceptedTextsOfUIDocument();
+    toollib::ReleaseUIDocument();
+    EXPECT_EQ(texts.vendor, "Qor");
+    EXPECT_EQ(texts.product, "Datakite");
+    const AcceptedTexts none = bootutility::job::AcceptedTextsOfUIDocument();
+    EXPECT_EQ(none.vendor, "") << "no description, no key of ours";
+}
+
+// A command-line front end's wait: the accepted key once it has its drive, a refusal with its
+// reason, nothing when no key comes.
+TEST(KeyArrival, AnAcceptedKeyIsHandedOutWithItsDrive) {
+    SimPc pc;
+    CKeyArrival arrival;
+    arrival.Start({"Qor", "Datakite"});
+    ASSERT_TRUE(pc.awaitDiscovery());
+    pc.plug(SimPc::key(datakite("4.30", "DK0123456789AB01")), 'G');
+    ASSERT_EQ(arrival.WaitForKey(30000), CKeyArrival::Arrival::Accepted);
+    ASSERT_FALSE(arrival.Key().IsNull());
+    EXPECT_EQ(arrival.Key().Record()->Serial(), "DK0123456789AB01");
+    EXPECT_EQ(arrival.Key().Record()->DriveMask(), 1u << ('G' - 'A'));
+}
+
+TEST(KeyArrival, ARefusalSaysWhy) {
+    SimPc pc;
+    CKeyArrival arrival;
+    arrival.Start({"Qor", "Datakite"});
+    ASSERT_TRUE(pc.awaitDiscovery());
+    pc.plug(SimPc::key(datakite("2.52", "DK0123456789AB01")), 'E');
+    ASSERT_EQ(arrival.WaitForKey(30000), CKeyArrival::Arrival::Refused);
+    EXPECT_EQ(arrival.Refusal(), KeyRefusal::Unsupported);
+    EXPECT_TRUE(arrival.Key().IsNull());
+}
+
+TEST(KeyArrival, NothingArrivesWithoutAKey) {
+    SimPc pc;
+    CKeyArrival arrival;
+    arrival.Start({"Qor", "Datakite"});
+    EXPECT_EQ(arrival.WaitForKey(100), CKeyArrival::Arrival::None);
+    EXPECT_TRUE(arrival.Key().IsNull());
+}
+
+}  // namespace
+}  // namespace jobtest
