@@ -80,7 +80,7 @@ TEST_F(JobTest, FilesThatCannotBeHiddenAreWrittenAllTheSame) {
     start(Family::WinXP, keySettings(131072));
     stack().failStatusChanges('E');
     run(true, "STARTUPKEY");
-    ASSERT_EQ(target.finals(), (std::vector<Posted>{{UM_FORMAT_DONE, 0, 0, 0}}));
+    ASSERT_EQ(target.finals(), (std::vector<Posted>{{kReportDone, 0, 0, 0}}));
     ExpectSystemFilesThenLabel(KeyImage(folder / "key.img"), kArchive);  // as created
     EXPECT_NE(capture.text().find("cannot hide"), std::string::npos) << capture.text();
 }

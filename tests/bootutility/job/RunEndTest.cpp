@@ -60,13 +60,13 @@ TEST_F(JobTest, SystemFilesThatFailAfterAMendedFormatAreTheRunsOneOutcome) {
     key->makeNotReady(0);
     key->failWritesAt(root);
     target.note = [this](uint32_t message) {
-        if (message == UM_FORMAT_PROGRESS && lockRequests() == 2) key->clearFaults();
+        if (message == kReportProgress && lockRequests() == 2) key->clearFaults();
         return lockRequests();
     };
     run(true);
     EXPECT_EQ(lockRequests(), 2u);
     const auto finals = target.finals();
-    ASSERT_EQ(finals, (std::vector<Posted>{{UM_FORMAT_ERROR, kFormatErrorGeneral, 0, 0}}));
+    ASSERT_EQ(finals, (std::vector<Posted>{{kReportError, kFormatErrorGeneral, 0, 0}}));
     EXPECT_EQ(finals[0].noted, 2u);
     key->makeNotReady(0);
     EXPECT_TRUE(KeyImage(folder / "key.img").rootEntries().empty());
