@@ -10,7 +10,7 @@
 // collection of that write's reports: a silent or vanished key costs its caller a few seconds,
 // never a thread. Each channel has a reply queue of its own, so exchanges with two keys
 // on two threads never see each other's reports; it holds at most the replies its writes asked
-// for, so it needs no bound of its own.
+// for and kHidReadAttempts failed reads for each, so it needs no bound of its own.
 #include <cstdint>
 #include <functional>
 #include <memory>
