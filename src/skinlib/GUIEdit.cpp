@@ -10,12 +10,14 @@ CGUIEdit::CGUIEdit(QWidget* parent) : QLineEdit(parent), CGUIProperties(kEditCol
 
 GUIColour CGUIEdit::SetBackColor(GUIColour colour) {
     const GUIColour previous = CGUIProperties::SetBackColor(colour);
+    backGiven_ = colour != kNoColour;
     ApplyColours();
     return previous;
 }
 
 GUIColour CGUIEdit::SetTextColor(GUIColour colour) {
     const GUIColour previous = CGUIProperties::SetTextColor(colour);
+    textGiven_ = colour != kNoColour;
     ApplyColours();
     return previous;
 }
@@ -28,13 +30,11 @@ void CGUIEdit::SetReadOnly(bool readOnly) {
 // The field's background brush follows the back colour whenever it is set.
 void CGUIEdit::ApplyColours() {
     QPalette p = palette();
-    if (isReadOnly()) {
-        p.setColor(QPalette::Base, ToQColor(kSysButtonFace));
-        p.setColor(QPalette::Text, ToQColor(kSysWindowText));
-    } else {
-        p.setColor(QPalette::Base, ToQColor(backColour_, kSysWindow));
-        p.setColor(QPalette::Text, ToQColor(textColour_, kSysButtonText));
-    }
+    const bool plain = isReadOnly();
+    p.setColor(QPalette::Base, backGiven_ || !plain ? ToQColor(backColour_, kSysWindow)
+                                                    : ToQColor(kSysButtonFace));
+    p.setColor(QPalette::Text, textGiven_ || !plain ? ToQColor(textColour_, kSysButtonText)
+                                                    : ToQColor(kSysWindowText));
     setPalette(p);
 }
 

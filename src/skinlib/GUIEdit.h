@@ -14,8 +14,8 @@ public:
     GUIColour SetBackColor(GUIColour colour) override;
     GUIColour SetTextColor(GUIColour colour) override;
 
-    // A read-only edit is drawn as the platform draws one: in the dialog's face colour with the
-    // window text colour, not in the skin's edit colours, which only editable fields ask for.
+    // A read-only edit wears the skin's colours where the skin gives them; where it gives none,
+    // it is drawn as the platform draws one: the dialog's face colour, the window text colour.
     void SetReadOnly(bool readOnly);
 
     void SetText(const std::string& text);
@@ -23,6 +23,10 @@ public:
 
 private:
     void ApplyColours();
+
+    // Whether the colours were set (by the skin), rather than the class defaults.
+    bool backGiven_ = false;
+    bool textGiven_ = false;
 };
 
 }  // namespace skinlib

@@ -85,7 +85,7 @@ bool LoadLangString(std::string& text, int id, uint16_t language) {
     }
     if (at + 2 > block.size()) return false;
     const size_t length = read16(block.data() + at);
-    if (length == 0 || at + 2 + 2 * length > block.size()) return false;
+    if (at + 2 + 2 * length > block.size()) return false;  // an empty entry is an empty text
     std::string value = toUtf8(block.data() + at + 2, length);
     cutUtf8(value, kMaxLangStringBytes);
     text = std::move(value);

@@ -203,7 +203,8 @@ TEST_F(GUIDialogTest, ReapplyTextsAfterALanguageChange) {
     toollib::SetCurrentLanguage(kLanguage);
     w.dlg.ReapplyTexts();
     EXPECT_EQ(w.capacity->text(), QString::fromUtf8("Kapazit\xC3\xA4t:"));
-    EXPECT_EQ(w.close->text(), "Close");  // no such string in that language: the text stays
+    EXPECT_EQ(w.close->text(), "") << "string 8 is an empty entry of that block";
+    EXPECT_EQ(w.quick->text(), "Quick format") << "no block 3 in that language: the text stays";
 }
 
 TEST_F(GUIDialogTest, ADestroyedControlIsLeftOutOfTheLayout) {

@@ -20,17 +20,44 @@ TEST(GUIFieldTest, TheEditsColoursFollowTheSkin) {
     edit.SetBackColor(kNoColour);  // a malformed description value: the class default
     EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(255, 255, 255));
 
-    // Read only, it wears the dialog's face whatever the skin says; editable again, the skin's.
-    edit.SetBackColor(toollib::UTMakeRGB(1, 2, 3));
-    edit.SetReadOnly(true);
-    EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(212, 208, 200)) << "button face";
-    EXPECT_TRUE(edit.isReadOnly());
-    edit.SetReadOnly(false);
-    EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(1, 2, 3));
-
     edit.SetText("K\xC3\xA4se");
     EXPECT_EQ(edit.GetText(), "K\xC3\xA4se");
     EXPECT_EQ(edit.text().size(), 4);
+}
+
+// Read only, an edit wears the colours the skin gives it, each on its own; a colour the skin
+// does not give is the platform's read-only look: the dialog's face, the window text colour.
+TEST(GUIFieldTest, AReadOnlyEditWearsTheSkinsColoursWhereGiven) {
+    const QColor face(212, 208, 200), windowText(0, 0, 0);
+    const QColor back(1, 2, 3), text(4, 5, 6);
+    struct Case {
+        const char* what;
+        bool giveBack, giveText;
+        QColor base, foreground;
+    };
+    for (const Case& c : {Case{"none given", false, false, face, windowText},
+                          Case{"both given", true, true, back, text},
+                          Case{"back only", true, false, back, windowText},
+                          Case{"text only", false, true, face, text}}) {
+        SCOPED_TRACE(c.what);
+        for (bool colouredFirst : {true, false}) {
+            CGUIEdit edit;
+            if (!colouredFirst) edit.SetReadOnly(true);
+            if (c.giveBack) edit.SetBackColor(toollib::UTMakeRGB(1, 2, 3));
+            if (c.giveText) edit.SetTextColor(toollib::UTMakeRGB(4, 5, 6));
+            if (colouredFirst) edit.SetReadOnly(true);
+            EXPECT_TRUE(edit.isReadOnly());
+            EXPECT_EQ(edit.palette().color(QPalette::Base), c.base);
+            EXPECT_EQ(edit.palette().color(QPalette::Text), c.foreground);
+        }
+    }
+    CGUIEdit edit;
+    edit.SetBackColor(toollib::UTMakeRGB(1, 2, 3));
+    edit.SetBackColor(kNoColour);  // taken back: the read-only look again
+    edit.SetReadOnly(true);
+    EXPECT_EQ(edit.palette().color(QPalette::Base), face);
+    edit.SetReadOnly(false);
+    EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(255, 255, 255)) << "editable default";
 }
 
 TEST(GUIFieldTest, ComboItemsAreAppendedOrInserted) {

@@ -84,6 +84,17 @@ TEST_F(GUILabelTest, TheLabelsOwnKeys) {
     EXPECT_EQ(refused.GetFType(), 0);
 }
 
+// A label named to an empty entry of an existing block is cleared; one named to a string of a
+// block the language lacks keeps its text.
+TEST_F(GUILabelTest, AnEmptyStringEntryClearsTheLabel) {
+    label->SetText("old text");
+    label->SetTextID(2);  // block 1 of the English table holds no string 2
+    EXPECT_EQ(label->text(), "");
+    label->SetText("old text");
+    label->SetTextID(4000);
+    EXPECT_EQ(label->text(), "old text");
+}
+
 TEST_F(GUILabelTest, FTypeTakesZeroToThreeOnly) {
     for (int type : {0, 1, 2, 3}) {
         EXPECT_EQ(label->SetFType(type), 1);

@@ -113,7 +113,6 @@ TEST_F(LangStringTest, IdZeroMissingIdsAndNoLanguage) {
     EXPECT_EQ(t, "");
 
     t = "before";
-    EXPECT_FALSE(LoadLangString(t, 2));      // block 1 exists, string 2 does not
     EXPECT_FALSE(LoadLangString(t, 4000));   // no such block
     EXPECT_FALSE(LoadLangString(t, -1));
     EXPECT_FALSE(LoadLangString(t, 70000));
@@ -124,6 +123,20 @@ TEST_F(LangStringTest, IdZeroMissingIdsAndNoLanguage) {
     EXPECT_FALSE(LoadLangString(t, 13));
     EXPECT_EQ(t, "before");
     EXPECT_TRUE(LoadLangString(t, 0));
+}
+
+// An entry of a block that exists is a text even when it is empty.
+TEST_F(LangStringTest, AnEmptyEntryIsAnEmptyText) {
+    constexpr uint16_t kLanguage = 0x7F04;
+    testres::add("#6", 2064 / 16 + 1, kLanguage, block({u"one", u"", u"three"}));
+    for (int id : {2065, 2079}) {  // between two texts, and the block's last entry
+        std::string t = "before";
+        EXPECT_TRUE(LoadLangString(t, id, kLanguage)) << id;
+        EXPECT_EQ(t, "") << id;
+    }
+    std::string t;
+    ASSERT_TRUE(LoadLangString(t, 2066, kLanguage));
+    EXPECT_EQ(t, "three");
 }
 
 TEST_F(LangStringTest, TheLanguagesOfABlock) {

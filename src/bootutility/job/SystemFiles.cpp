@@ -43,7 +43,9 @@ bool WriteFile(machine::Storage& storage, const std::string& path,
     if (ok) {
         status.modificationTime = 0;  // leaves the time stamps as the system set them
         status.attributes = machine::kFileAttributeHidden;
-        ok = storage.setFileStatus(path, status);
+        // A file left visible still starts the PC: the remaining files and the label go on.
+        if (!storage.setFileStatus(path, status))
+            toollib::UTDebugError(kSource, __LINE__, "cannot hide " + path);
     }
     storage.closeHandle(file);
     if (!ok) toollib::UTDebugError(kSource, __LINE__, "cannot write " + path);

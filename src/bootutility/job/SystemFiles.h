@@ -25,8 +25,9 @@ constexpr int kFileAttempts = 4;
 constexpr uint32_t kFileRetryMs = 500;
 
 // Writes every file of the table into root ("E:\"), hidden only (neither system nor read-only,
-// COMMAND.COM included), time stamps as the system set them. False at the first file that
-// cannot be written whole; the files before it stay on the key.
+// COMMAND.COM included), time stamps as the system set them. A file the system will not hide
+// stays visible and the writing goes on. False at the first file that cannot be written whole;
+// the files before it stay on the key.
 bool WriteSystemFiles(const std::string& root);
 
 }  // namespace bootutility::job

@@ -45,8 +45,6 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     place(firmwareCaption_, IDC_FW_VERSION_CTL, {40, 104, 160, 16});
     place(firmware_, IDC_FW_VERSION_TXT, {200, 104, 130, 16});
     place(ok_, kOkId, {255, 176, 75, 24});
-    // The description runs the about text to the box's right edge: keep the words off it.
-    aboutText_.setContentsMargins(0, 0, 10, 0);
     connect(&ok_, &QPushButton::clicked, this, &QDialog::accept);
 }
 

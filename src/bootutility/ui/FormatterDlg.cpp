@@ -76,6 +76,14 @@ void CFormatterDlg::Centre() {
     move(frame.topLeft());
 }
 
+void CFormatterDlg::SetTopMost(bool on) {
+    const bool visible = isVisible();
+    const QRect placed = geometry();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);  // hides a shown window
+    setGeometry(placed);
+    if (visible) show();
+}
+
 void CFormatterDlg::UpdateTitle() {
     setWindowTitle(QString::fromStdString(LoadText(kTitleString) + " " +
                                           job::KeyRoots(CurrentKey())));

@@ -163,6 +163,9 @@ private:
     // Ends the program: the OK path.
     void EndProgram();
     void Centre();
+    // Keeps the window above other programs' windows, or lets it go back among them; its place
+    // and size stay.
+    void SetTopMost(bool on);
 
     skinlib::CGUILabel capacityCaption_;
     skinlib::CGUILabel firmware_;

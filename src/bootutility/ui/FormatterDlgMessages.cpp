@@ -185,11 +185,11 @@ void CFormatterDlg::OnFormatError(uint32_t code) {
 }
 
 void CFormatterDlg::OnSecondInstance() {
-    // Brought to the front (a window manager has the last word on stacking), centred, told.
-    raise();
-    activateWindow();
+    // Above every other program's window while the user is told, behind them again after.
+    SetTopMost(true);
     Centre();
     messages_.Show(kAlreadyRunningString, kErrorCaption, MessageIcon::Error);
+    SetTopMost(false);
     Centre();
 }
 

@@ -15,8 +15,8 @@ namespace {
 constexpr const char* kSerialFileName = "serial";
 constexpr const char* kCdFirmware = "1.11";
 
-// One fixed-width field of the file, without the zeros or blanks that pad it; false when the
-// file ends first.
+// One fixed-width field of the file, all its bytes, padding included: the registry knows a key
+// by its serial's full 16 characters. False when the file ends first.
 bool readField(machine::Files& files, machine::Handle file, uint32_t width, std::string& out) {
     std::string field(width, '\0');
     uint32_t got = 0;
@@ -27,8 +27,6 @@ bool readField(machine::Files& files, machine::Handle file, uint32_t width, std:
             return false;
         got += n;
     }
-    field.resize(field.find('\0') == std::string::npos ? width : field.find('\0'));
-    while (!field.empty() && field.back() == ' ') field.pop_back();
     out = field;
     return true;
 }

@@ -70,7 +70,7 @@ CLogger::CLogger()
                    {kLogEmergency, "EMERGENCY"}} {}
 
 bool CLogger::RegisterSink(const std::string& name, CLogSink* sink, int levels) {
-    if (sink == nullptr || (levels & kLogAllLevels) == 0) return false;
+    if (sink == nullptr || levels == 0) return false;
     std::unique_lock lock(m_mutex);
     if (!m_sinksByName.emplace(name, sink).second) return false;
     for (int bit = kLogTrace; bit <= kLogEmergency; bit <<= 1) {

@@ -22,8 +22,9 @@ public:
 
     CLogger();
 
-    // False for a null sink, no level, or a name already registered (the first stays). The
-    // logger does not own sinks; a sink must stay alive while registered.
+    // False for a null sink, levels 0, or a name already registered (the first stays); levels
+    // without any of the ten bits register the name with no level. The logger does not own
+    // sinks; a sink must stay alive while registered.
     bool RegisterSink(const std::string& name, CLogSink* sink, int levels = kLogAllLevels);
     // False when no sink has that name.
     bool UnregisterSink(const std::string& name);

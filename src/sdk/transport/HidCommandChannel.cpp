@@ -22,6 +22,8 @@ void putLe32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+static_assert(kReadRetries + 1 == kHidReadAttempts, "the reader reads on as long as we try");
+
 uint32_t pieceCount(uint32_t length) { return (length + kPayloadSize - 1) / kPayloadSize; }
 
 bool readWithRetries(CHidReportChannel& channel, Report& report) {

@@ -48,13 +48,15 @@ void CHidReaderThread::Step() {
 }
 
 // Reads the job's reports one after the other. A report of the wrong size is not one (it is
-// dropped and the same report is waited for); a report that does not come in time, or a read
-// that fails, ends the job with one failed read.
+// dropped and the same report is waited for). A read that fails gives the caller a failed read
+// and the reading goes on: the report it missed is still there for the caller's next attempt,
+// as many times as the caller tries. A report that does not come in time, or one read failure
+// more than the caller's attempts, ends the job with one failed read.
 void CHidReaderThread::Collect(HidReadJob& job) {
     machine::Hid& hid = job.machine->hid();
     for (uint32_t index = 0; index < job.expected; ++index) {
         const uint64_t deadline = os::tickCount64() + kHidReplyTimeoutMs;
-        for (;;) {
+        for (uint32_t failures = 0;;) {
             if (job.replies->Generation() != job.generation) return;  // the exchange is over
             HidReport report{};
             uint32_t got = 0;
@@ -64,8 +66,13 @@ void CHidReaderThread::Collect(HidReadJob& job) {
                 if (!job.replies->Deliver(job.generation, report)) return;
                 break;
             }
-            const bool late = os::tickCount64() >= deadline;
-            if (result == machine::HidReadResult::Failed || late) {
+            const bool failed = result == machine::HidReadResult::Failed;
+            if (failed && ++failures < kHidReadAttempts) {
+                job.replies->Expect(1);  // the report itself is still to come
+                if (!job.replies->Deliver(job.generation, std::nullopt)) return;
+                continue;
+            }
+            if (failed || os::tickCount64() >= deadline) {
                 job.replies->Deliver(job.generation, std::nullopt);
                 job.replies->Cancel(job.generation, job.expected - index - 1);
                 return;

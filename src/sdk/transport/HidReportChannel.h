@@ -4,11 +4,13 @@
 // reader thread and handed to the caller through the channel's reply queue. Every report that
 // passes is also traced ("write: 0x.. ", "read: 0x.. ") to standard output.
 //
-// A reply that has not arrived within kHidReplyTimeoutMs is a failed read, and a failed read
-// ends the collection of that write's reports: a silent or vanished key costs its caller a few
-// seconds, never a thread. Each channel has a reply queue of its own, so exchanges with two keys
+// A read that fails is handed on as a failed read and the reader reads on, so that the caller's
+// next attempt can get the report it missed. A reply that has not arrived within
+// kHidReplyTimeoutMs, or a report whose reads fail as often as a caller tries, ends the
+// collection of that write's reports: a silent or vanished key costs its caller a few seconds,
+// never a thread. Each channel has a reply queue of its own, so exchanges with two keys
 // on two threads never see each other's reports; it holds at most the replies its writes asked
-// for, so it needs no bound of its own.
+// for and kHidReadAttempts failed reads for each, so it needs no bound of its own.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +24,7 @@ class HidReplyQueue;
 constexpr uint32_t kHidReportSize = 63;        // report identifier and 62 bytes of payload
 constexpr uint32_t kHidReadAttemptMs = 500;    // one read before it is issued again
 constexpr uint32_t kHidReplyTimeoutMs = 3000;  // a reply later than this is a failed read
+constexpr uint32_t kHidReadAttempts = 6;       // a caller's reads for one report at most
 
 // Where the trace of reports goes (standard output unless replaced; an empty sink restores it).
 using HidReportTraceSink = std::function<void(std::string_view text)>;

@@ -21,8 +21,8 @@ enum class Answer { Ready, NotReady, Failed };
 Answer askSense(machine::Handle handle) {
     const auto request = MakeRequestSense();
     if (!RunRequest(handle, *request)) return Answer::Failed;
-    // Fixed-format sense data: the sense key is the low half of byte 2.
-    return (request->Data()[2] & 0x0F) == 0 ? Answer::Ready : Answer::NotReady;
+    // Byte 2 as a whole: a reply that carries any flag beside the sense key is asked again.
+    return request->Data()[2] == 0 ? Answer::Ready : Answer::NotReady;
 }
 
 // The driver cannot tell a unit that is still busy from one that has gone, so a refusal is

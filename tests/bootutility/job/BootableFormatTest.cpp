@@ -17,10 +17,30 @@ using namespace std::chrono_literals;
 
 constexpr uint8_t kHidden = 0x02;
 constexpr uint8_t kVolumeLabel = 0x08;
+constexpr uint8_t kArchive = 0x20;
 
 std::vector<uint8_t> resource(uint32_t id) {
     const auto bytes = os::findResource("BIN", id);
     return {bytes.begin(), bytes.end()};
+}
+
+// The root directory as a start-up disk leaves it: the three system files in the table's order,
+// each whole and with these attributes, then the label.
+void ExpectSystemFilesThenLabel(const KeyImage& key, uint8_t attributes) {
+    const std::vector<RootEntry> root = key.rootEntries();
+    ASSERT_EQ(root.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        const SystemFileRow& row = kSystemFileTable[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(root[i].name, directoryName(row.name));
+        EXPECT_EQ(root[i].attributes, attributes);
+        EXPECT_EQ(root[i].size, resource(row.resource).size());
+        EXPECT_EQ(key.mtoolsFile(row.name), resource(row.resource));
+    }
+    EXPECT_EQ(root[3].name, "STARTUPKEY ");
+    EXPECT_EQ(root[3].attributes, kVolumeLabel);
+    EXPECT_EQ(key.mtoolsLabel(), "STARTUPKEY");
+    EXPECT_TRUE(key.fsckAccepts("STARTUPKEY"));
 }
 
 class StartupDisk : public JobTest, public ::testing::WithParamInterface<Family> {
@@ -41,20 +61,7 @@ TEST_P(StartupDisk, SystemFilesInOrderHiddenThenTheLabel) {
     EXPECT_EQ(key.bootIndicator(), 0x80);
     const Sector bs = key.bootSector();
     EXPECT_EQ(std::string(bs.begin() + 3, bs.begin() + 11), "QOR  7.0");  // BIN 214's own
-    const std::vector<RootEntry> root = key.rootEntries();
-    ASSERT_EQ(root.size(), 4u);
-    for (size_t i = 0; i < 3; ++i) {
-        const SystemFileRow& row = kSystemFileTable[i];
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(root[i].name, directoryName(row.name));
-        EXPECT_EQ(root[i].attributes, kHidden);  // neither system nor read-only nor archive
-        EXPECT_EQ(root[i].size, resource(row.resource).size());
-        EXPECT_EQ(key.mtoolsFile(row.name), resource(row.resource));
-    }
-    EXPECT_EQ(root[3].name, "STARTUPKEY ");
-    EXPECT_EQ(root[3].attributes, kVolumeLabel);
-    EXPECT_EQ(key.mtoolsLabel(), "STARTUPKEY");
-    EXPECT_TRUE(key.fsckAccepts("STARTUPKEY"));
+    ExpectSystemFilesThenLabel(key, kHidden);  // neither system nor read-only nor archive
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, StartupDisk,
@@ -65,6 +72,18 @@ INSTANTIATE_TEST_SUITE_P(Families, StartupDisk,
                              std::erase(name, ' ');
                              return name;
                          });
+
+// A file whose attribute the system will not change stays visible; the files after it and the
+// label are written all the same, and the run succeeds.
+TEST_F(JobTest, FilesThatCannotBeHiddenAreWrittenAllTheSame) {
+    if (!haveFatTools()) GTEST_SKIP() << "fsck.fat and mtools are needed";
+    start(Family::WinXP, keySettings(131072));
+    stack().failStatusChanges('E');
+    run(true, "STARTUPKEY");
+    ASSERT_EQ(target.finals(), (std::vector<Posted>{{kReportDone, 0, 0, 0}}));
+    ExpectSystemFilesThenLabel(KeyImage(folder / "key.img"), kArchive);  // as created
+    EXPECT_NE(capture.text().find("cannot hide"), std::string::npos) << capture.text();
+}
 
 TEST_F(JobTest, AStartupDiskStartsAPcToThePrompt) {
     ZD_SKIP_WITHOUT_QEMU();

@@ -59,6 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"Price €5", LabelVerdict::InvalidCharacter, ""},  // not in code page 850
         LabelCase{"Ωmega", LabelVerdict::InvalidCharacter, ""},
         LabelCase{"KEY\tTAB", LabelVerdict::InvalidCharacter, ""},  // control characters
+        LabelCase{"KEY\x1F", LabelVerdict::InvalidCharacter, ""},
+        LabelCase{"DEL\x7F", LabelVerdict::InvalidCharacter, ""},
         LabelCase{"\xC3", LabelVerdict::InvalidCharacter, ""},      // a cut UTF-8 sequence
         LabelCase{"\xC0\xAE", LabelVerdict::InvalidCharacter, ""},  // overlong full stop
         LabelCase{"\xED\xA0\x80", LabelVerdict::InvalidCharacter, ""}),  // a surrogate

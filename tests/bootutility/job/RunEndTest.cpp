@@ -1,6 +1,7 @@
 // How runs end: always with one final report, whatever ended them, a second run as much as the
 // first; and a job destroyed during a run waits for its end.
 #include "JobFixture.h"
+#include "KeyImage.h"
 
 #include "bootutility/job/SystemFiles.h"
 #include "machine/LastError.h"
@@ -43,6 +44,32 @@ TEST_F(JobTest, AKeyThatStaysNotReadyGetsNoSystemFiles) {
                                                machine::kOpenExisting, 0);
     EXPECT_EQ(probe, machine::kInvalidHandle);  // the volume is there, the file is not
     EXPECT_EQ(machine::getLastError(), machine::kErrorFileNotFound);
+}
+
+// The first call to the engine fails at the root directory and says so; the second goes
+// through, and then the system files cannot be written: the run ends on that, code 0, once.
+TEST_F(JobTest, SystemFilesThatFailAfterAMendedFormatAreTheRunsOneOutcome) {
+    KeySettings settings = keySettings(65536);
+    settings.notReadyMsAfterFormatDone = kTooLateForTheSystemFiles;
+    start(Family::WinXP, settings);
+    run(true);  // a first format shows where the root directory lies
+    const Sector bs = KeyImage(folder / "key.img").bootSector();
+    const uint32_t root = KeyImage(folder / "key.img").partitionStart() + 1 + 2 * get16(bs, 0x16);
+    target.clear();
+    pc->storageStack().requestLog().clear();
+    key->makeNotReady(0);
+    key->failWritesAt(root);
+    target.note = [this](uint32_t message) {
+        if (message == kReportProgress && lockRequests() == 2) key->clearFaults();
+        return lockRequests();
+    };
+    run(true);
+    EXPECT_EQ(lockRequests(), 2u);
+    const auto finals = target.finals();
+    ASSERT_EQ(finals, (std::vector<Posted>{{kReportError, kFormatErrorGeneral, 0, 0}}));
+    EXPECT_EQ(finals[0].noted, 2u);
+    key->makeNotReady(0);
+    EXPECT_TRUE(KeyImage(folder / "key.img").rootEntries().empty());
 }
 
 TEST_F(JobTest, ARunEndedByAnExceptionReportsAGeneralFailure) {

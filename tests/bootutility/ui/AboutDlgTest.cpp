@@ -10,6 +10,8 @@
 #include "bootutility/ui/FormatterDlg.h"
 #include "bootutility/ui/WindowMessages.h"
 #include "sdk/core/DeviceRecord.h"
+#include "skinlib/GUILayout.h"
+#include "skinlib/GUILayoutFlags.h"
 
 using namespace bootutility::ui;
 using uitest::SimPc;
@@ -50,6 +52,25 @@ TEST_F(AboutDlgTest, TheFirmwareIsCutAfterFourCharacters) {
         about.OnInitDialog();
         EXPECT_EQ(about.FirmwareShown().toStdString(), shown) << firmware.Text();
     }
+}
+
+// The description anchors the about text left, right and top, 40 from the left, 10 from the top
+// and 0 from the right: its words wrap at the box's right edge, in the label's whole width.
+TEST_F(AboutDlgTest, TheAboutTextRunsToTheBoxsRightEdge) {
+    CAboutDlg about;
+    about.OnInitDialog();
+    const QWidget* text = about.GetDlgItem(CAboutDlg::IDC_ABOUT_TXT);
+    ASSERT_NE(text, nullptr);
+    const QRect placed = text->geometry();
+    const skinlib::GUIRect expected = skinlib::LayoutAnchored(
+        {placed.left(), placed.top(), placed.right() + 1, placed.bottom() + 1},
+        {0, 0, about.width(), about.height()},
+        skinlib::kAnchorLeft | skinlib::kAnchorRight | skinlib::kAnchorTop, {40, 10, 0, 0});
+    EXPECT_EQ(placed.left(), expected.left);
+    EXPECT_EQ(placed.top(), expected.top);
+    EXPECT_EQ(placed.right() + 1, expected.right);
+    EXPECT_EQ(placed.right() + 1, about.width());
+    EXPECT_EQ(text->contentsRect(), text->rect()) << "no margin inside the label either";
 }
 
 TEST_F(AboutDlgTest, TheOpenBoxFollowsTheKey) {

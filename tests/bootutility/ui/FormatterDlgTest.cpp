@@ -2,6 +2,7 @@
 // out, discovery finds them and the window's own listener tells the window (Start and the format
 // are in FormatTest.cpp). Its start state, a key arriving and leaving, the refusals that end the
 // program, devices that are not ours, the label's rules, the second copy's message and Close.
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -189,12 +190,36 @@ TEST_F(FormatterDlgTest, WindowsComeAndGoWhileAKeyComesAndGoes) {
     ASSERT_TRUE(pumpUntil([&] { return keyShown(); })) << "the last window still listens";
 }
 
+// The window stays above other programs' windows, centred, while the box is open, and goes
+// back among them, centred, when it is answered.
 TEST_F(FormatterDlgTest, ASecondCopyIsToldAbout) {
+    const auto onTop = [this] { return dlg->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+    const auto centred = [this] {
+        return dlg->frameGeometry().center() == dlg->screen()->availableGeometry().center();
+    };
+    dlg->move(dlg->pos() + QPoint(37, 23));
+    const QSize size = dlg->size();
+    bool onTopDuringBox = false, centredDuringBox = false, visibleDuringBox = false;
+    dlg->Messages().SetAnswerer([&](const ShownMessage& m) {
+        shown.push_back(m);
+        onTopDuringBox = onTop();
+        centredDuringBox = centred();
+        visibleDuringBox = dlg->isVisible();
+        return MessageAnswer::Ok;
+    });
+    ASSERT_FALSE(onTop());
     PostWindowMessage(dlg.get(), UM_SECOND_INSTANCE);
     ASSERT_TRUE(pumpUntil([&] { return !shown.empty(); }));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "The Zuzu Doduzir is already running");
     EXPECT_EQ(shown[0].caption, "Error");
+    EXPECT_EQ(shown[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(onTopDuringBox);
+    EXPECT_TRUE(centredDuringBox);
+    EXPECT_TRUE(visibleDuringBox);
+    EXPECT_FALSE(onTop());
+    EXPECT_TRUE(centred());
+    EXPECT_EQ(dlg->size(), size);
     EXPECT_FALSE(ended());
     EXPECT_TRUE(dlg->isVisible());
 }

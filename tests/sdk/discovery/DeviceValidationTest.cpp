@@ -158,8 +158,8 @@ TEST_F(DeviceValidationTest, WithoutRawAccessACdRomVolumeIsKnownByItsSerialFile)
     record = volumeRecord('F', kDeviceTypeCdRom);
     ASSERT_EQ(ValidateDevice(record), kVerdictValid);
     EXPECT_EQ(record.Serial(), "DK0123456789ABCD");
-    EXPECT_EQ(record.Manufacturer(), "Qor");
-    EXPECT_EQ(record.Product(), "Datakite");
+    EXPECT_EQ(record.Manufacturer(), "Qor     ");  // the fields as the file holds them
+    EXPECT_EQ(record.Product(), "Datakite        ");
     EXPECT_EQ(record.Firmware().Text(), "1.11");
     EXPECT_TRUE(logged("CDeviceValidatorCD - device DK0123456789ABCD validation ok"));
 

@@ -175,6 +175,38 @@ TEST_F(HidCommandChannelTest, FailuresAreReportedNotWaitedFor) {
     EXPECT_FALSE(CHidCommandChannel::Execute(noPath, command));
 }
 
+// A read of the key's interface fails, and the report it missed stays there: the command reads
+// again and gets it, wherever in the reply the failure fell. As many failures as the command
+// tries fail the command.
+TEST_F(HidCommandChannelTest, AFailedReadIsReadAgain) {
+    auto key = makeKey();
+    auto plugged = board->plugKeyInterface(key);
+    const DeviceRecord r = keyRecord(plugged, key->settings().serial);
+    // The DepositAreaInfo command: one data report and the status report.
+    const auto run = [&](uint32_t goodReads, uint32_t failedReads) {
+        uint8_t reply[20] = {};
+        HidVendorCommand command;
+        command.code = 0x0040;
+        command.fromKey = true;
+        command.data = reply;
+        command.dataLength = sizeof reply;
+        machine::sim::HidFaults faults;
+        faults.readsBeforeFailure = goodReads;
+        faults.failedReads = failedReads;
+        plugged.hid->setFaults(faults);
+        const bool ok = CHidCommandChannel::Execute(r, command);
+        EXPECT_EQ(plugged.hid->faults().failedReads, 0u) << "every failure was met";
+        if (ok) {
+            EXPECT_EQ(le32(reply + 4), 250000u) << "the key's DepositAreaInfo total";
+        }
+        return ok;
+    };
+    EXPECT_TRUE(run(0, 1)) << "the data report's first read fails";
+    EXPECT_TRUE(run(1, 1)) << "the status report's first read fails";
+    EXPECT_TRUE(run(0, 5)) << "five further attempts";
+    EXPECT_FALSE(run(1, 6)) << "as many failures as attempts";
+}
+
 // Each thread sends its own command; any report of the other's would break its status check
 // or its data.
 TEST_F(HidCommandChannelTest, TwoThreadsCommandsOnOneKeyNeverInterleave) {

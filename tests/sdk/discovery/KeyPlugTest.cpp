@@ -114,6 +114,26 @@ TEST_F(KeyPlugTest, AKeyWithACdRomPartitionJoinsBothVolumes) {
     EXPECT_EQ(calls[1].device.Record()->DriveMask(), kDriveE | kDriveF);
 }
 
+// The serial file pads a short serial with blanks to its 16 bytes; taken whole, it is a serial
+// the registry accepts, and the key connects through its CD-ROM partition alone.
+TEST_F(KeyPlugTest, WithoutRawAccessACdPartitionWithABlankPaddedSerialConnects) {
+    listen(hidOnly(Family::WinXP));
+    machine::sim::KeySettings settings;
+    settings.serial = "DK42";
+    KeyPlug plug;
+    plug.cdLetter = 'F';
+    plug.hidInterface = false;
+    board->plugKey(keyWith(settings), plug);
+    ASSERT_TRUE(listener.waitForCalls(1));
+    const auto calls = listener.calls();
+    EXPECT_EQ(calls[0].code, kNotifyConnected);
+    const DeviceRecord& record = *calls[0].device.Record();
+    EXPECT_EQ(record.Serial(), "DK42            ");
+    EXPECT_EQ(record.DriveMask(), kDriveF);
+    EXPECT_EQ(record.DeviceType(), kDeviceTypeCdRom);
+    EXPECT_TRUE(logged("CDeviceValidatorCD - device DK42             validation ok"));
+}
+
 TEST_F(KeyPlugTest, DevicesThatAreNotKeysReachNoListener) {
     listen();
     KeyPlug stick;

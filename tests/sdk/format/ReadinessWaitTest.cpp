@@ -107,6 +107,22 @@ TEST_F(ReadinessWaitTest, UnitAttentionIsAskedAgain) {
     EXPECT_EQ(count(scsi::kRequestSense), 2u);
 }
 
+// Sense key 0 with flag bits beside it (incorrect length, end of medium, filemark) is no plain
+// "no sense": the wait asks again until byte 2 is zero as a whole.
+TEST_F(ReadinessWaitTest, SenseFlagBitsAreAskedAgain) {
+    for (uint8_t flags : {uint8_t{0x20}, uint8_t{0x40}, uint8_t{0x80}}) {
+        SCOPED_TRACE(int(flags));
+        startKey(Family::WinXP);
+        key->flagSenseReplies(flags, 3);
+        uint64_t elapsed = 0;
+        EXPECT_TRUE(wait(0, elapsed));
+        EXPECT_EQ(count(scsi::kRequestSense), 4u);
+        EXPECT_TRUE(logged(kOk));
+        capture.clear();
+        TearDown();
+    }
+}
+
 TEST_F(ReadinessWaitTest, WithoutRawDiskAccessTheKeyCountsAsReady) {
     MachineDescription description(Family::WinXP);
     description.storage.rawVolumeOpenAllowed = false;

@@ -140,6 +140,20 @@ TEST(LoggerTest, RegistrationRefusesDuplicatesNullSinksAndNoLevels) {
     EXPECT_EQ(first.lines.size(), 1u);
 }
 
+// Levels without any of the ten bits are no refusal: the name is taken, and the sink hears
+// nothing.
+TEST(LoggerTest, ASinkForNoneOfTheTenLevelsIsRegisteredAndHearsNothing) {
+    CLogger logger;
+    logger.SetFormat("%M");
+    RecordingSink outside, other;
+    EXPECT_TRUE(logger.RegisterSink("outside", &outside, 0x400));
+    EXPECT_FALSE(logger.RegisterSink("outside", &other)) << "the name is taken";
+    for (int level = sdk::kLogTrace; level <= 0x400; level <<= 1)
+        logger.Log(makeRecord(level, "m"));
+    EXPECT_TRUE(outside.lines.empty());
+    EXPECT_TRUE(logger.UnregisterSink("outside"));
+}
+
 TEST(LoggerTest, MaskAndDisabledSinksDropRecords) {
     CLogger logger;
     RecordingSink sink;

@@ -76,6 +76,21 @@ TEST_F(VolumeLockSetTest, TheCurrentDirectoryLeavesTheKeyForTheLockAndComesBack)
     }
 }
 
+// The process may have started in "f:\docs": the drive letter of a current directory is
+// compared in either case, so the lock moves it off the key all the same.
+TEST_F(VolumeLockSetTest, ALowerCaseCurrentDirectoryLeavesTheKeyToo) {
+    MachineDescription d(Family::WinXP);
+    d.storage.currentDirectory = "f:\\docs";
+    startWithTwoVolumes(d);
+    sdk::VolumeLockSet locks;
+    uint32_t code = 7;
+    ASSERT_NE(locks.OpenAndLock(5, record, code), nullptr);
+    EXPECT_EQ(code, sdk::kResultSuccess);
+    EXPECT_EQ(stack().getCurrentDirectory(), "C:\\WINDOWS");
+    EXPECT_TRUE(locks.Unlock(5));
+    EXPECT_EQ(stack().getCurrentDirectory(), "F:\\docs");  // back on the key
+}
+
 TEST_F(VolumeLockSetTest, AFailedLockPutsTheDirectoryBack) {
     startWithTwoVolumes(Family::WinXP);
     ASSERT_TRUE(stack().setCurrentDirectory("E:\\WORK"));

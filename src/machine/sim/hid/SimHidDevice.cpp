@@ -39,6 +39,13 @@ HidReadResult SimHidDevice::read(uint8_t* buffer, uint32_t length, uint32_t time
         return HidReadResult::TimedOut;
     }
     if (detached_) return HidReadResult::Failed;
+    if (faults_.failedReads > 0) {
+        if (faults_.readsBeforeFailure == 0) {
+            --faults_.failedReads;
+            return HidReadResult::Failed;
+        }
+        --faults_.readsBeforeFailure;
+    }
     std::vector<uint8_t> report = std::move(input_.front());
     input_.pop_front();
     const auto n = static_cast<uint32_t>(std::min<size_t>(report.size(), length));

@@ -29,6 +29,10 @@ struct HidFaults {
     bool shortReports = false;     // every input report arrives one byte short
     bool refuseWrites = false;     // output reports are refused
     uint32_t writeShortBy = 0;     // an output report is taken this many bytes short
+    // After readsBeforeFailure reads that find a report, the next failedReads such reads fail
+    // and leave the report queued.
+    uint32_t readsBeforeFailure = 0;
+    uint32_t failedReads = 0;
 };
 
 class SimHidDevice {

@@ -34,6 +34,12 @@ bool KeyFaults::garbles(uint8_t opcode, std::optional<uint16_t> vendorCode) cons
     return vendorCode && garbageVendorCodes_.contains(*vendorCode);
 }
 
+uint8_t KeyFaults::nextSenseFlags() {
+    if (flaggedSenseReplies_ == 0) return 0;
+    --flaggedSenseReplies_;
+    return senseFlags_;
+}
+
 uint8_t KeyFaults::noise() {
     // xorshift32
     noiseState_ ^= noiseState_ << 13;

@@ -25,6 +25,12 @@ public:
     // (0xFF: every vendor command), or for the vendor commands with this code.
     void answerGarbage(uint8_t opcode) { garbageOpcodes_.insert(opcode); }
     void answerGarbageForVendorCode(uint16_t code) { garbageVendorCodes_.insert(code); }
+    // The next count REQUEST SENSE replies carry these flag bits (filemark, end of medium,
+    // incorrect length: 0x80, 0x40, 0x20) in byte 2 beside the sense key.
+    void flagSenseReplies(uint8_t bits, uint32_t count) {
+        senseFlags_ = bits;
+        flaggedSenseReplies_ = count;
+    }
     // The key is gone at once; nothing more reaches it.
     void goAway() { gone_ = true; }
     // The key vanishes during the nth command from now (1 = the next one).
@@ -41,6 +47,8 @@ public:
     bool isGone() const { return gone_; }
     bool failsWrite(uint32_t lba, uint32_t count) const;
     bool garbles(uint8_t opcode, std::optional<uint16_t> vendorCode) const;
+    // The flag bits of the REQUEST SENSE reply now going out (0 when none).
+    uint8_t nextSenseFlags();
     // The next byte of noise: a fixed sequence, so a failing test repeats exactly.
     uint8_t noise();
 
@@ -48,6 +56,8 @@ private:
     uint32_t failCountdown_ = 0;
     uint32_t vanishCountdown_ = 0;
     bool gone_ = false;
+    uint8_t senseFlags_ = 0;
+    uint32_t flaggedSenseReplies_ = 0;
     std::set<uint32_t> badLbas_;
     std::set<uint8_t> garbageOpcodes_;
     std::set<uint16_t> garbageVendorCodes_;

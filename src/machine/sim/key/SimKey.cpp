@@ -110,6 +110,9 @@ void SimKey::answerGarbage(uint8_t opcode) {
 void SimKey::answerGarbageForVendorCode(uint16_t code) {
     withFaults([&](KeyFaults& f) { f.answerGarbageForVendorCode(code); });
 }
+void SimKey::flagSenseReplies(uint8_t bits, uint32_t count) {
+    withFaults([&](KeyFaults& f) { f.flagSenseReplies(bits, count); });
+}
 void SimKey::goAway() {
     withFaults([](KeyFaults& f) { f.goAway(); });
 }

@@ -105,7 +105,8 @@ CommandResult SimKey::requestSense(const Exchange& ex) {
         unitAttention_ = false;
     }
     if (sense.key == scsi::kNoSense) sense = mediumProblem().value_or(Sense::none());
-    const SenseData d = fixedFormatSense(sense);
+    SenseData d = fixedFormatSense(sense);
+    d[2] |= faults_.nextSenseFlags();
     return sendIn(Reply(d.begin(), d.end()), ex.cdb[4], ex.data, ex.direction);
 }
 

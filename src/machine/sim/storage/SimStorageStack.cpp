@@ -206,6 +206,12 @@ void SimStorageStack::failDismount(char letter, bool failIt) {
     if (v != volumes_.end()) v->second.dismountFails = failIt;
 }
 
+void SimStorageStack::failStatusChanges(char letter, bool failIt) {
+    std::lock_guard lock(mutex_);
+    const auto v = volumes_.find(upperLetter(letter));
+    if (v != volumes_.end()) v->second.statusChangesFail = failIt;
+}
+
 bool SimStorageStack::isLocked(char letter) const {
     std::lock_guard lock(mutex_);
     const auto v = volumes_.find(upperLetter(letter));

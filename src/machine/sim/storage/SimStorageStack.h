@@ -82,6 +82,8 @@ public:
     void releaseVolumeHold(uint32_t hold);
     // FSCTL_DISMOUNT_VOLUME on this volume fails while set.
     void failDismount(char letter, bool fail = true);
+    // setFileStatus on this volume's files fails (access denied) while set.
+    void failStatusChanges(char letter, bool fail = true);
     // Whether a handle of this process holds the volume's lock.
     bool isLocked(char letter) const;
 
@@ -143,6 +145,7 @@ private:
     Handle openVolumeFile(const std::string& path, uint32_t access, uint32_t share,
                           uint32_t disposition, uint32_t flags);
     std::shared_ptr<fat::FatVolume> fileSystemAt(char letter, bool forWriting);
+    bool statusChangesFail(char letter) const;
     bool fileOf(Handle handle, std::shared_ptr<fat::FatVolume>& fs, fat::FileHandle& file);
     uint32_t volumeControl(Handle handle, OpenFile& file, uint32_t code);
     void registerWin98(const AttachedKey& key);

@@ -38,6 +38,7 @@ struct SimStorageStack::Volume {
     // The file system on a removable volume: mounted on first use, dismounted by a dismount
     // request or a write to the key's sectors from outside it, mounted again on the next use.
     std::shared_ptr<fat::FatVolume> fs;
+    bool statusChangesFail = false;  // setFileStatus on its files is refused
 };
 
 struct SimStorageStack::AttachedKey {

@@ -119,7 +119,9 @@ bool SimStorageStack::getFileStatus(Handle handle, FileStatus& out) {
 
 bool SimStorageStack::setFileStatus(const std::string& path, const FileStatus& status) {
     if (!isDrivePath(path)) return fail(kErrorPathNotFound);
-    const auto fs = fileSystemAt(upperLetter(path[0]), true);
+    const char letter = upperLetter(path[0]);
+    if (statusChangesFail(letter)) return fail(kErrorAccessDenied);
+    const auto fs = fileSystemAt(letter, true);
     if (!fs) return false;
     fat::FileStatus wanted;
     wanted.creationTime = status.creationTime;
@@ -127,6 +129,12 @@ bool SimStorageStack::setFileStatus(const std::string& path, const FileStatus& s
     wanted.modificationTime = status.modificationTime;
     wanted.attributes = status.attributes & fat::changeableAttributes();
     return done(fs->setStatus(path.substr(2), wanted));
+}
+
+bool SimStorageStack::statusChangesFail(char letter) const {
+    std::lock_guard lock(mutex_);
+    const auto v = volumes_.find(letter);
+    return v != volumes_.end() && v->second.statusChangesFail;
 }
 
 bool SimStorageStack::setVolumeLabel(const std::string& root, const std::string& label) {
