@@ -1,0 +1,55 @@
+#include "ProgramOptions.h"
+
+#include "machine/VersionSection.h"
+
+// The program's version record (res/ui), linked into the program itself; weak, so that a
+// program without one still links.
+extern const char zdVersionRecord[] __attribute__((weak));
+
+namespace zdapp {
+
+namespace {
+
+constexpr const char* kUsage = R"(usage: zuzu-doduzir [--help | --version]
+
+Formats a Qor Datakite plugged into this computer. The window shows the key's drive, capacity
+and firmware; Start formats it, as a plain key or as a start-up disk.
+
+The key's SCSI generic and HID nodes must be open to this user: install the Datakite's udev
+rule (70-datakite.rules) into /etc/udev/rules.d/ and plug the key in again, or run as root.
+
+  --help      this text
+  --version   the program's version
+)";
+
+}  // namespace
+
+std::string ProgramVersion() {
+    if (zdVersionRecord == nullptr) return "unknown";
+    const auto parsed = machine::parseVersionSection(zdVersionRecord);
+    if (!parsed) return "unknown";
+    for (const machine::VersionStringTable& table : parsed->stringTables) {
+        if (const auto v = table.values.find("ProductVersion"); v != table.values.end())
+            return v->second;
+    }
+    return "unknown";
+}
+
+std::optional<int> AnswerOptions(const std::vector<std::string>& args, std::ostream& out,
+                                 std::ostream& err) {
+    if (args.empty()) return std::nullopt;
+    if (args.size() == 1 && args[0] == "--help") {
+        out << kUsage;
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        out << "zuzu-doduzir " << ProgramVersion() << "\n";
+        return 0;
+    }
+    err << "zuzu-doduzir: " << (args[0].starts_with("-") ? "unknown option " : "unexpected ")
+        << "\"" << args[0] << "\"\n"
+        << kUsage;
+    return 2;
+}
+
+}  // namespace zdapp
