@@ -1,7 +1,8 @@
 // datakite-format --device on the real Linux machine layer, in a guest with virtual Datakites,
 // a plain USB stick of another maker and a system disk. One guest serves every case; they run
-// in order (the keys are plugged and pulled between them, and one is pulled during a format). fsck.fat and mtools on the host judge
-// the key's image afterwards, and the stick and the system disk must not change at all.
+// in order (the keys are plugged and pulled between them, once during a format). fsck.fat and
+// mtools on the host judge the key's image afterwards, and the stick and the system disk must
+// not change at all.
 #include <gtest/gtest.h>
 
 #include <array>
