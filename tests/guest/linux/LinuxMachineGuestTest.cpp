@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr size_t kKey = 0;
 constexpr size_t kProtectedKey = 1;
+const fs::path kGuestPlugins = "/opt/zd/plugins/platforms";
 
 std::string fileBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -82,6 +83,8 @@ protected:
         spec.sticks.push_back(stick_);
         spec.systemDisk = system_;
         spec.programs.push_back(ZD_DATAKITE_FORMAT);
+        spec.programs.push_back(ZD_GUEST_WINDOW);
+        spec.files.push_back({ZD_QT_OFFSCREEN_PLUGIN, kGuestPlugins / "libqoffscreen.so"});
         guest_ = GuestMachine::boot(spec, error_).release();
         if (guest_ != nullptr) guest_->unplugKey(kProtectedKey);  // one key for the first cases
     }
@@ -108,6 +111,12 @@ protected:
                            As::Root, std::chrono::seconds(120));
     }
     static fs::path keyImage() { return folder_ / "key.img"; }
+    // The first key alone, once the guest has seen it come.
+    static void onlyTheKey() {
+        ASSERT_TRUE(guest_->unplugKey(kProtectedKey));
+        ASSERT_TRUE(guest_->plugKey(kKey));
+        guest_->run("sleep 3");
+    }
     // fsck.fat's remarks on the key's first partition (none: clean).
     static std::vector<std::string> fsckKey() {
         const uint32_t start = firstPartition(keyImage());
@@ -185,12 +194,29 @@ TEST_F(LinuxMachineGuest, TwoKeysGiveTheOneDatakiteMessageAndAWriteProtectedKeyI
     EXPECT_NE(protectedKey.out.find("status=1"), std::string::npos) << protectedKey.out;
 }
 
+// The application's window over the key the last cases formatted: its drive, capacity and
+// firmware show, and Start formats it.
+TEST_F(LinuxMachineGuest, TheWindowShowsTheKeyAndStartFormatsIt) {
+    onlyTheKey();
+    const GuestResult r = guest_->run("QT_QPA_PLATFORM=offscreen QT_QPA_PLATFORM_PLUGIN_PATH=" +
+                                          kGuestPlugins.string() + " zd-guest-window; echo status=$?",
+                                      As::Root, std::chrono::seconds(120));
+    EXPECT_NE(r.out.find("status=0"), std::string::npos) << r.out << r.err;
+    const size_t shown = r.out.find("shown: ");
+    ASSERT_NE(shown, std::string::npos) << r.out << r.err;
+    const std::string line = r.out.substr(shown, r.out.find('\n', shown) - shown);
+    EXPECT_TRUE(line.find("E:\\ |") != std::string::npos || line.find("F:\\ |") != std::string::npos)
+        << line;
+    EXPECT_NE(line.find("| 15.8 MB | FW: 4.30"), std::string::npos) << line;
+    EXPECT_NE(r.out.find("formated successfully"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ended"), std::string::npos) << r.out;
+    EXPECT_EQ(fsckKey(), std::vector<std::string>{});
+}
+
 // The key goes while the format writes to it. What is left to write then, and the key's time of
 // not being ready after the format, leave the run well short of its end when the key is pulled.
 TEST_F(LinuxMachineGuest, AKeyPulledOutDuringTheFormatEndsInAnErrorNeverSuccess) {
-    ASSERT_TRUE(guest_->unplugKey(kProtectedKey));
-    ASSERT_TRUE(guest_->plugKey(kKey));
-    guest_->run("sleep 3");
+    onlyTheKey();
     const fs::path log = folder_ / "key.commands";
     const size_t logged = fileBytes(log).size();
     const GuestResult started = guest_->run(
