@@ -93,6 +93,7 @@ int RunDeviceCommand(const ToolOptions& options, const std::optional<BootSector>
         if (letter == 0) {
             // refused or not found: told above
         } else if (arrival.KeysSeen() > 1 || lx::datakitesPresent(pc->devices()) > 1) {
+            // A second key still settling stops the run as surely as one discovery announced.
             out << AppText(kOneDatakiteText);
         } else if (wanted != 0 && letter != wanted) {
             err << "datakite-format: " << options.device << " is not the Datakite plugged in\n";
