@@ -22,6 +22,17 @@ rule (70-datakite.rules) into /etc/udev/rules.d/ and plug the key in again, or r
   --version   the program's version
 )";
 
+bool known(const std::string& arg) { return arg == "--help" || arg == "--version"; }
+
+// What is wrong with a command line that is not one known option alone.
+std::string mistake(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (known(arg)) continue;
+        return (arg.starts_with("-") ? "unknown option \"" : "unexpected \"") + arg + "\"";
+    }
+    return "one option at a time";
+}
+
 }  // namespace
 
 std::string ProgramVersion() {
@@ -38,17 +49,15 @@ std::string ProgramVersion() {
 std::optional<int> AnswerOptions(const std::vector<std::string>& args, std::ostream& out,
                                  std::ostream& err) {
     if (args.empty()) return std::nullopt;
-    if (args.size() == 1 && args[0] == "--help") {
+    if (args == std::vector<std::string>{"--help"}) {
         out << kUsage;
         return 0;
     }
-    if (args.size() == 1 && args[0] == "--version") {
+    if (args == std::vector<std::string>{"--version"}) {
         out << "zuzu-doduzir " << ProgramVersion() << "\n";
         return 0;
     }
-    err << "zuzu-doduzir: " << (args[0].starts_with("-") ? "unknown option " : "unexpected ")
-        << "\"" << args[0] << "\"\n"
-        << kUsage;
+    err << "zuzu-doduzir: " << mistake(args) << "\n" << kUsage;
     return 2;
 }
 

@@ -42,7 +42,8 @@ TEST(ZuzuDoduzirProcess, AnswersItsOptionsAndRefusesOthers) {
         {"--version", 0, "zuzu-doduzir " ZD_PROJECT_VERSION "\n"},
         {"--format", 2, "zuzu-doduzir: unknown option \"--format\"\nusage:"},
         {"/dev/sdb", 2, "zuzu-doduzir: unexpected \"/dev/sdb\""},
-        {"--help --version", 2, "unknown option \"--help\""},
+        {"--help --version", 2, "zuzu-doduzir: one option at a time\nusage:"},
+        {"--version -x", 2, "zuzu-doduzir: unknown option \"-x\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
