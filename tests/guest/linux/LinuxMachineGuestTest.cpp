@@ -85,6 +85,8 @@ protected:
         spec.programs.push_back(ZD_DATAKITE_FORMAT);
         spec.programs.push_back(ZD_GUEST_WINDOW);
         spec.files.push_back({ZD_QT_OFFSCREEN_PLUGIN, kGuestPlugins / "libqoffscreen.so"});
+        // The programs, Qt and a sanitizer build's runtime live in the guest's memory.
+        spec.memoryMiB = 1024;
         guest_ = GuestMachine::boot(spec, error_).release();
         if (guest_ != nullptr) guest_->unplugKey(kProtectedKey);  // one key for the first cases
     }
