@@ -26,6 +26,11 @@ packages=(
   libusbredirparser-dev kmod cpio xz-utils
   # the real Linux machine: device discovery and hot-plug events
   libudev-dev
+  # the Debian package: manual pages from --help, and the checks of the package, its desktop
+  # entries and its AppStream metainfo
+  help2man dpkg-dev lintian desktop-file-utils appstream
+  # finding the installed program's window (xwininfo) and its picture (xwd to PNG)
+  netpbm x11-utils
 )
 
 missing=()

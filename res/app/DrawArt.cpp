@@ -1,6 +1,8 @@
 // Draws the application's pictures into the folder given as the only argument: icon 120 (a
 // Datakite with a format badge) and the button strips 180 to 185 of the message-box look (left
 // cap 15, middle tile 5, right cap 15 pixels). No text: this runs without a display or fonts.
+// With --icons FOLDER SIZE... it draws icon 120 at each size instead (FOLDER/SIZE.png), for the
+// desktop's icon theme: the same drawing at every scale, not one picture resampled.
 #include <QColor>
 #include <QImage>
 #include <QLinearGradient>
@@ -8,6 +10,7 @@
 #include <QPainterPath>
 #include <QString>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -71,10 +74,12 @@ void drawBadge(QPainter& p) {
     p.drawPath(head);
 }
 
-QImage icon() {
-    QImage image = blank(64, 64);
+// The drawing's own grid is 64 x 64.
+QImage icon(int size = 64) {
+    QImage image = blank(size, size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 64.0, size / 64.0);
     drawConnector(p);
     drawBody(p);
     drawBadge(p);
@@ -109,11 +114,28 @@ bool save(const QImage& image, const QString& path) {
     return false;
 }
 
+int drawIconSizes(const QString& folder, char** sizes, int count) {
+    bool ok = true;
+    for (int i = 0; i < count; ++i) {
+        const int size = QString::fromLatin1(sizes[i]).toInt();
+        if (size < 1 || size > 1024) {
+            std::fprintf(stderr, "not an icon size: %s\n", sizes[i]);
+            return 2;
+        }
+        ok = save(icon(size), folder + QString("/%1.png").arg(size)) && ok;
+    }
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string_view(argv[1]) == "--icons") {
+        return drawIconSizes(QString::fromLocal8Bit(argv[2]), argv + 3, argc - 3);
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output folder>\n       %s --icons <folder> <size>...\n",
+                     argv[0], argv[0]);
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);

@@ -1,6 +1,7 @@
 #include "common/FatCheck.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -42,6 +43,22 @@ std::vector<std::string> FsckRemarks(const std::string& output) {
         remarks.push_back(line);
     }
     return remarks;
+}
+
+bool FsckClusters(const std::string& output, uint32_t& used, uint32_t& total) {
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        unsigned files = 0, u = 0, t = 0;
+        const size_t colon = line.rfind(": ");
+        if (colon != std::string::npos &&
+            std::sscanf(line.c_str() + colon + 2, "%u files, %u/%u clusters", &files, &u, &t) ==
+                3) {
+            used = u;
+            total = t;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace zdtest

@@ -16,4 +16,7 @@ bool CopySectors(const std::filesystem::path& from, uint64_t first, uint64_t cou
 // lines: its remarks about the volume.
 std::vector<std::string> FsckRemarks(const std::string& output);
 
+// The clusters in use and in all from fsck.fat's summary line; false when it has none.
+bool FsckClusters(const std::string& output, uint32_t& used, uint32_t& total);
+
 }  // namespace zdtest

@@ -3,18 +3,22 @@
 #include <algorithm>
 #include <fstream>
 
-#include "boot/harness/HostTool.h"
+#include "common/HostTool.h"
 #include "common/FatCheck.h"
 #include "os/Clock.h"
 #include "os/Resources.h"
 #include "sdk/format/RunFormat.h"
 #include "StartupRequest.h"
+#include "sdk/format/OnDiskFields.h"
 
 namespace startup_test {
 namespace {
 
+namespace f = sdk::record::boot;
+
 constexpr machine::Handle kHandle = 1;
-constexpr size_t kPartitionEntry = 0x1BE;
+constexpr size_t kPartitionEntry = sdk::record::kPartitionEntry;
+namespace pe = sdk::record::entry;
 constexpr size_t kEntrySize = 32;
 constexpr uint8_t kHidden = 0x02;
 constexpr uint8_t kVolumeLabel = 0x08;
@@ -124,7 +128,7 @@ std::string StartupKey::mtoolsImage() const {
 
 ::testing::AssertionResult StartupKey::checkRootDirectory(std::string_view leaveOut) const {
     const Sector bs = sector(partitionStart());
-    const Sector root = sector(partitionStart() + 1 + 2 * get16(bs, 0x16));
+    const Sector root = sector(partitionStart() + 1 + 2 * get16(bs, f::kSectorsPerFat));
     size_t at = 0;
     auto failure = [&](const std::string& why) {
         return ::testing::AssertionFailure() << "root entry " << at / kEntrySize << ": " << why;
@@ -158,7 +162,7 @@ std::string StartupKey::mtoolsImage() const {
     std::string zeroPadded = kLabel;
     zeroPadded.resize(11, '\0');
     std::vector<std::string> expected;
-    if (std::equal(zeroPadded.begin(), zeroPadded.end(), bs.begin() + 0x2B) &&
+    if (std::equal(zeroPadded.begin(), zeroPadded.end(), bs.begin() + f::kVolumeLabel) &&
         kLabel.size() < 11) {
         expected = {"Volume label '" + kLabel + "' stored in root directory and label '" +
                         kLabel + "' stored in boot sector and different.",
@@ -189,8 +193,12 @@ Sector StartupKey::sector(uint32_t lba) const {
     return s;
 }
 
-uint32_t StartupKey::partitionStart() const { return get32(sector(0), kPartitionEntry + 8); }
+uint32_t StartupKey::partitionStart() const {
+    return get32(sector(0), kPartitionEntry + pe::kFirstSector);
+}
 
-uint32_t StartupKey::partitionSectors() const { return get32(sector(0), kPartitionEntry + 12); }
+uint32_t StartupKey::partitionSectors() const {
+    return get32(sector(0), kPartitionEntry + pe::kSectorCount);
+}
 
 }  // namespace startup_test

@@ -9,9 +9,14 @@
 #include "common/ScratchFolder.h"
 #include "StartupKey.h"
 #include "sdk/format/BootRecords.h"
+#include "sdk/format/OnDiskFields.h"
 
 namespace startup_test {
 namespace {
+
+namespace f = sdk::record::boot;
+namespace pe = sdk::record::entry;
+constexpr size_t kEntry = sdk::record::kPartitionEntry;
 
 using zdtest::ScratchFolder;
 
@@ -30,39 +35,40 @@ TEST_P(StartupRecord, KeepsTheBootCodeAndFillsInTheVolume) {
     // Kept: jump, OEM name, boot code, messages and signature.
     EXPECT_EQ(std::string(bs.begin(), bs.begin() + 11), std::string("\xEB\x3C\x90QOR  7.0"));
     EXPECT_TRUE(std::equal(bs.begin(), bs.begin() + 11, record.begin()));
-    EXPECT_TRUE(std::equal(bs.begin() + 0x3E, bs.end(), record.begin() + 0x3E))
+    EXPECT_TRUE(std::equal(bs.begin() + f::kBootCode, bs.end(), record.begin() + 0x3E))
         << "bytes 0x3E-0x1FF differ from BIN 214";
     EXPECT_EQ(bs[0x15], 0xF8);  // media, drive number and extended signature stay the record's
-    EXPECT_EQ(bs[0x24], 0x80);
-    EXPECT_EQ(bs[0x26], 0x29);
+    EXPECT_EQ(bs[f::kDriveNumber], 0x80);
+    EXPECT_EQ(bs[f::kExtendedSignature], 0x29);
 
     // Filled in: the volume's parameters.
-    EXPECT_EQ(get16(bs, 0x0B), 512);
-    EXPECT_EQ(bs[0x0D], c.sectorsPerCluster);
-    EXPECT_EQ(get16(bs, 0x0E), 1);
-    EXPECT_EQ(bs[0x10], 2);
-    EXPECT_EQ(get16(bs, 0x11), 512);
-    EXPECT_NE(get16(bs, 0x16), 0);
-    EXPECT_EQ(get16(bs, 0x18), c.sectorsPerTrack);
-    EXPECT_EQ(get16(bs, 0x1A), c.heads);
-    EXPECT_EQ(get32(bs, 0x1C), c.startSector);
+    EXPECT_EQ(get16(bs, f::kBytesPerSector), 512);
+    EXPECT_EQ(bs[f::kSectorsPerCluster], c.sectorsPerCluster);
+    EXPECT_EQ(get16(bs, f::kReservedSectors), 1);
+    EXPECT_EQ(bs[f::kFatCount], 2);
+    EXPECT_EQ(get16(bs, f::kRootEntries), 512);
+    EXPECT_NE(get16(bs, f::kSectorsPerFat), 0);
+    EXPECT_EQ(get16(bs, f::kSectorsPerTrack), c.sectorsPerTrack);
+    EXPECT_EQ(get16(bs, f::kHeads), c.heads);
+    EXPECT_EQ(get32(bs, f::kHiddenSectors), c.startSector);
     const bool small = c.partitionSectors <= 0xFFFF;
-    EXPECT_EQ(get16(bs, 0x13), small ? c.partitionSectors : 0);
-    EXPECT_EQ(get32(bs, 0x20), small ? 0 : c.partitionSectors);
+    EXPECT_EQ(get16(bs, f::kTotalSectors16), small ? c.partitionSectors : 0);
+    EXPECT_EQ(get32(bs, f::kTotalSectors32), small ? 0 : c.partitionSectors);
     bool drawnThen = false;
     for (std::time_t t = key.formatStarted(); t <= key.formatEnded(); ++t) {
-        drawnThen = drawnThen || get32(bs, 0x27) == sdk::DrawVolumeSerial(t);
+        drawnThen = drawnThen || get32(bs, f::kVolumeSerial) == sdk::DrawVolumeSerial(t);
     }
-    EXPECT_TRUE(drawnThen) << "serial " << std::hex << get32(bs, 0x27);
-    EXPECT_EQ(std::string(bs.begin() + 0x2B, bs.begin() + 0x36), std::string(11, '\0'))
+    EXPECT_TRUE(drawnThen) << "serial " << std::hex << get32(bs, f::kVolumeSerial);
+    EXPECT_EQ(std::string(bs.begin() + f::kVolumeLabel, bs.begin() + f::kFileSystemType),
+              std::string(11, '\0'))
         << "the bootable request carries no label";
-    EXPECT_EQ(std::string(bs.begin() + 0x36, bs.begin() + 0x3E),
+    EXPECT_EQ(std::string(bs.begin() + f::kFileSystemType, bs.begin() + f::kBootCode),
               c.fatBits == 12 ? "FAT12   " : "FAT16   ");
 
     const Sector mbr = key.sector(0);
-    EXPECT_EQ(mbr[0x1BE], 0x80) << "the partition is active";
-    EXPECT_EQ(mbr[0x1C2], c.partitionType);
-    EXPECT_EQ(get32(mbr, 0x1BE + 12), c.partitionSectors);
+    EXPECT_EQ(mbr[kEntry + pe::kBootIndicator], 0x80) << "the partition is active";
+    EXPECT_EQ(mbr[kEntry + pe::kType], c.partitionType);
+    EXPECT_EQ(get32(mbr, kEntry + pe::kSectorCount), c.partitionSectors);
 }
 
 // The type on the key is the request's doing: without its hook the engine keeps its own.
@@ -71,7 +77,7 @@ TEST_P(StartupRecord, EngineAloneKeepsItsPartitionType) {
     ScratchFolder folder;
     StartupKey key(folder / "key.img", c);
     ASSERT_TRUE(key.format(false));
-    EXPECT_EQ(key.sector(0)[0x1C2], c.engineType);
+    EXPECT_EQ(key.sector(0)[kEntry + pe::kType], c.engineType);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, StartupRecord,

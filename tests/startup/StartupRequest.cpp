@@ -1,9 +1,13 @@
 #include "StartupRequest.h"
+#include "sdk/format/OnDiskFields.h"
 
 namespace startup_test {
 
+namespace pe = sdk::record::entry;
+constexpr size_t kEntry = sdk::record::kPartitionEntry;
+
 void StartupRequest::AdjustLayout(uint8_t* mbr, uint8_t*) {
-    constexpr size_t kFirstPartitionType = 0x1C2;
+    constexpr size_t kFirstPartitionType = kEntry + pe::kType;
     if (sectors_ > kMaxSectorsKeepingType) mbr[kFirstPartitionType] = 6;
 }
 

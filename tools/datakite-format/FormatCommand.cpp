@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "BootSectorCheck.h"
+#include "ProgramVersion.h"
 #include "ReportPrinter.h"
 #include "SimulatedDatakite.h"
 #include "VolumeSummary.h"
@@ -133,6 +134,10 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     if (parsed.options.help) {
         out << UsageText();
+        return kExitFormatted;
+    }
+    if (parsed.options.version) {
+        out << zdversion::VersionText("datakite-format");
         return kExitFormatted;
     }
     return RunFormatCommand(parsed.options, out, err);

@@ -67,6 +67,9 @@ std::vector<Row> makeOptionTable() {
         {"--help", false, [](ToolOptions& o, const std::string&) {
              return flag(&ToolOptions::help, true, o);
          }},
+        {"--version", false, [](ToolOptions& o, const std::string&) {
+             return flag(&ToolOptions::version, true, o);
+         }},
     };
     for (Row& row : RowsFor<ToolOptions>(KeyOptionRows())) table.push_back(std::move(row));
     return table;
@@ -79,15 +82,15 @@ ParsedOptions ParseToolOptions(const std::vector<std::string>& args) {
     ParsedOptions parsed;
     parsed.error = ParseOptionArgs(args, table, parsed.options);
     const ToolOptions& o = parsed.options;
-    if (parsed.error.empty() && !o.help && o.image.empty() == o.device.empty())
+    if (parsed.error.empty() && !o.help && !o.version && o.image.empty() == o.device.empty())
         parsed.error = "either --image FILE or --device auto|/dev/sdX is needed";
     parsed.ok = parsed.error.empty();
     return parsed;
 }
 
 std::string UsageText() {
-    return R"(usage: datakite-format --image FILE [options]
-       datakite-format --device auto|/dev/sdX [--yes] [--label TEXT] [--bootable]
+    return R"(Usage: datakite-format --image FILE [options]
+  or:  datakite-format --device auto|/dev/sdX [--yes] [--label TEXT] [--bootable]
 
 Formats a simulated Qor Datakite whose storage is the raw disk image FILE, on a simulated PC,
 through the application's own format job: the key is found as the window finds it, accepted
@@ -124,6 +127,7 @@ start-up disk with --bootable, and every outcome is told in the application's ow
   --time-scale F          run the simulated PC's clock at F times real time (0.001-1;
                           tests use 0.01 so that the key's waits take milliseconds)
   --help                  show this text
+  --version               show the program's version
 
 Exit status: 0 formatted, 1 the key was refused or not formatted, 2 bad options or files.
 )";

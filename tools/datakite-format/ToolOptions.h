@@ -30,6 +30,7 @@ struct ToolOptions : KeyOptions {
     bool verbose = false;  // the SDK's log lines on standard error
     double timeScale = 1.0;
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions {
@@ -39,7 +40,7 @@ struct ParsedOptions {
 };
 
 // The arguments after the program name. "--name value" and "--name=value" both work; a later
-// option overrides an earlier one. --image is required unless --help is given.
+// option overrides an earlier one. --image is required unless --help or --version is given.
 ParsedOptions ParseToolOptions(const std::vector<std::string>& args);
 
 std::string UsageText();

@@ -49,6 +49,10 @@ std::vector<Row> makeOptionTable() {
              o.help = true;
              return std::string();
          }},
+        {"--version", false, [](ServeOptions& o, const std::string&) {
+             o.version = true;
+             return std::string();
+         }},
     };
     for (Row& row : dkformat::RowsFor<ServeOptions>(dkformat::KeyOptionRows())) {
         table.push_back(std::move(row));
@@ -62,7 +66,7 @@ ParsedServeOptions ParseServeOptions(const std::vector<std::string>& args) {
     static const std::vector<Row> table = makeOptionTable();
     ParsedServeOptions parsed;
     parsed.error = dkformat::ParseOptionArgs(args, table, parsed.options);
-    if (parsed.error.empty() && !parsed.options.help) {
+    if (parsed.error.empty() && !parsed.options.help && !parsed.options.version) {
         if (parsed.options.socket.empty()) parsed.error = "--socket PATH is needed";
         else if (parsed.options.image.empty()) parsed.error = "--image FILE is needed";
     }
@@ -71,7 +75,7 @@ ParsedServeOptions ParseServeOptions(const std::vector<std::string>& args) {
 }
 
 std::string ServeUsageText() {
-    return R"(usage: virtual-datakite --socket PATH --image FILE [options]
+    return R"(Usage: virtual-datakite --socket PATH --image FILE [options]
 
 Serves one simulated Qor Datakite to an emulator over usbredir: it listens on the unix socket
 PATH, the emulator connects (-device usb-redir,chardev=ID -chardev socket,id=ID,path=PATH),
@@ -96,6 +100,7 @@ status 0, when the emulator closes the connection.
                           half of its sectors reach the image)
   --command-log FILE      one line per command served (see CommandLogFile.h)
   --help                  show this text
+  --version               show the program's version
 
 Signals: SIGUSR1 pulls the key out, SIGUSR2 plugs it back in; SIGTERM and SIGINT end the
 program (status 0).

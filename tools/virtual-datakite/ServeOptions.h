@@ -18,6 +18,7 @@ struct ServeOptions : dkformat::KeyOptions {
     std::vector<uint32_t> failWritesAt;
     uint32_t vanishAtWrite = 0;         // 0: never
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedServeOptions {
@@ -26,7 +27,8 @@ struct ParsedServeOptions {
     std::string error;
 };
 
-// The arguments after the program name; --socket and --image are required unless --help.
+// The arguments after the program name; --socket and --image are required unless --help or
+// --version.
 ParsedServeOptions ParseServeOptions(const std::vector<std::string>& args);
 
 std::string ServeUsageText();

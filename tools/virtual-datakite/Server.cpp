@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "CommandLogFile.h"
+#include "ProgramVersion.h"
 #include "RedirLink.h"
 #include "ServeOptions.h"
 #include "VirtualDatakite.h"
@@ -149,6 +150,10 @@ int RunServer(const std::vector<std::string>& args, std::ostream& out, std::ostr
     const ServeOptions& o = parsed.options;
     if (o.help) {
         out << ServeUsageText();
+        return kExitDone;
+    }
+    if (o.version) {
+        out << zdversion::VersionText("virtual-datakite");
         return kExitDone;
     }
     std::string error;

@@ -228,6 +228,8 @@ std::string ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptio
         std::string value;
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else if (arg == "--no-key") {
@@ -274,7 +276,8 @@ std::string ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptio
 }
 
 std::string LaunchUsage() {
-    return R"(usage: zuzu-doduzir-sim [options]
+    return R"(Usage: zuzu-doduzir-sim [options]
+
 Runs the Zuzu Doduzir on a simulated PC. Unless told otherwise one Datakite (256 MiB,
 firmware 4.30) is plugged in at E: one second after start; its disk image lives in
 $XDG_CACHE_HOME/zuzu-doduzir (or ~/.cache/zuzu-doduzir) and keeps what the program wrote.
@@ -288,6 +291,7 @@ $XDG_CACHE_HOME/zuzu-doduzir (or ~/.cache/zuzu-doduzir) and keeps what the progr
   --verbose            the program's debug output on the terminal (else in
                        zuzu-doduzir-sim.log beside the images)
   --help               this text
+  --version            the program's version
 
 LIST is comma-separated. For every device:
   at=SECONDS           plug-in time after start (default 1, 3, 5 ... in the order given)
@@ -306,8 +310,9 @@ For keys:
   image=FILE           the disk image (default datakite.img, datakite-2.img ... in the cache)
   memory               keep the key in memory instead of an image
 
-Example: a second key three seconds in, and an unsupported firmware:
-  zuzu-doduzir-sim --key --key=at=3     zuzu-doduzir-sim --key=fw=2.52
+Examples: a second key three seconds in; a firmware this program may not format:
+  zuzu-doduzir-sim --key --key=at=3
+  zuzu-doduzir-sim --key=fw=2.52
 )";
 }
 

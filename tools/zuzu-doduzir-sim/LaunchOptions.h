@@ -37,6 +37,7 @@ struct LaunchOptions {
     // The program's debug output and the SDK's report trace on the terminal, not in the log file.
     bool verbose = false;
     bool help = false;
+    bool version = false;
 };
 
 // Fills options from the arguments (without the program name). Empty when they are good,

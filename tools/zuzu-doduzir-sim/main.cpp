@@ -9,6 +9,7 @@
 #include "DebugLog.h"
 #include "LaunchOptions.h"
 #include "Launcher.h"
+#include "ProgramVersion.h"
 #include "SimDevices.h"
 
 namespace {
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
         if (!error.empty()) say(error);
         std::fputs(zdsim::LaunchUsage().c_str(), error.empty() ? stdout : stderr);
         return error.empty() ? 0 : 2;
+    }
+    if (options.version) {
+        std::fputs(zdversion::VersionText("zuzu-doduzir-sim").c_str(), stdout);
+        return 0;
     }
     std::unique_ptr<zdsim::CDebugLog> log;
     if (!options.verbose) {

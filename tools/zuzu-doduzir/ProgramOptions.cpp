@@ -1,10 +1,6 @@
 #include "ProgramOptions.h"
 
-#include "machine/VersionSection.h"
-
-// The program's version record (res/ui), linked into the program itself; weak, so that a
-// program without one still links.
-extern const char zdVersionRecord[] __attribute__((weak));
+#include "ProgramVersion.h"
 
 namespace zdapp {
 
@@ -35,17 +31,6 @@ std::string mistake(const std::vector<std::string>& args) {
 
 }  // namespace
 
-std::string ProgramVersion() {
-    if (zdVersionRecord == nullptr) return "unknown";
-    const auto parsed = machine::parseVersionSection(zdVersionRecord);
-    if (!parsed) return "unknown";
-    for (const machine::VersionStringTable& table : parsed->stringTables) {
-        if (const auto v = table.values.find("ProductVersion"); v != table.values.end())
-            return v->second;
-    }
-    return "unknown";
-}
-
 std::optional<int> AnswerOptions(const std::vector<std::string>& args, std::ostream& out,
                                  std::ostream& err) {
     if (args.empty()) return std::nullopt;
@@ -54,7 +39,7 @@ std::optional<int> AnswerOptions(const std::vector<std::string>& args, std::ostr
         return 0;
     }
     if (args == std::vector<std::string>{"--version"}) {
-        out << "zuzu-doduzir " << ProgramVersion() << "\n";
+        out << zdversion::VersionText("zuzu-doduzir");
         return 0;
     }
     err << "zuzu-doduzir: " << mistake(args) << "\n" << kUsage;

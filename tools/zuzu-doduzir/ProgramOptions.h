@@ -13,8 +13,4 @@ namespace zdapp {
 std::optional<int> AnswerOptions(const std::vector<std::string>& args, std::ostream& out,
                                  std::ostream& err);
 
-// The product version of the version record the program carries ("1.0.6.27"); "unknown" in a
-// program without one.
-std::string ProgramVersion();
-
 }  // namespace zdapp

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "sdk/format/FormatRequest.h"
+#include "sdk/format/OnDiskFields.h"
 
 namespace bootutility::job {
 
@@ -12,7 +13,8 @@ class CBootableFormatRequest : public sdk::FormatRequest {
 public:
     // Up to this many usable sectors the engine's partition type stands.
     static constexpr uint64_t kMaxSectorsKeepingType = 262140;  // 0x3FFFC
-    static constexpr size_t kFirstPartitionType = 0x1C2;
+    static constexpr size_t kFirstPartitionType =
+        sdk::record::kPartitionEntry + sdk::record::entry::kType;
     static constexpr uint8_t kBootablePartitionType = 6;
 
     // usableBytes: the public area that QueryDepositArea reports (0 when it could not say).

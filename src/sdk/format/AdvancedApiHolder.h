@@ -19,12 +19,13 @@ public:
     ApiFamily* Advanced() const { return advanced_; }
 
     // Formats the key as request describes, on the caller's thread. With dismountFirst, on
-    // Windows 2000 and XP with raw disk access, every volume of the key is locked and dismounted first, so
-    // that no mounted file system keeps a view of the old layout.
-    // Results: 0; 21 without the family (nothing is opened); 39 for a request that is not a
-    // FormatRequest (before the key is touched; the sink hears it); 7 when a volume is in use;
-    // 3 when the key cannot be opened; otherwise the format sequence's result, which the sink
-    // hears as well.
+    // Windows 2000 and XP with raw disk access, every volume of the key is locked and dismounted
+    // first, so that no mounted file system keeps a view of the old layout. Results:
+    // kResultSuccess; kResultNotSupported without the family (nothing is opened);
+    // kResultInvalidArgument for a request that is not a FormatRequest (before the key is
+    // touched; the sink hears it); kResultVolumeLockFailed when a volume is in use;
+    // kResultDeviceError when the key cannot be opened; otherwise the format sequence's result,
+    // which the sink hears as well.
     uint32_t Format(SdkRequest* request, FormatSink* sink, uint8_t dismountFirst);
 
 private:

@@ -19,9 +19,10 @@ public:
     ApiFamily* DepositExtension() const { return depositExtension_; }
     ApiFamily* Twin() const { return twin_; }
 
-    // The public area's and the reserved area's sizes in bytes. Results: 0; 21 without the
-    // "Deposit API" family; 3 when the key cannot be opened; 1 when the query fails or the key
-    // answers with more reserved sectors than it has. Outputs are untouched on failure.
+    // The public area's and the reserved area's sizes in bytes. Results: kResultSuccess;
+    // kResultNotSupported without the "Deposit API" family; kResultDeviceError when the key
+    // cannot be opened; kResultNoData when the query fails or the key answers with more reserved
+    // sectors than it has. Outputs are untouched on failure.
     uint32_t QueryDepositArea(uint64_t& usableBytes, uint64_t& reservedBytes);
     // 1 when the key reports its reserved area in use, else 0; results as above.
     uint32_t QueryDepositFlag(uint8_t& flag);

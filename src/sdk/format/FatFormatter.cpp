@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "os/Clock.h"
@@ -11,6 +12,7 @@
 #include "sdk/core/ResultCodes.h"
 #include "sdk/format/LayoutSources.h"
 #include "sdk/format/LittleEndian.h"
+#include "sdk/format/OnDiskFields.h"
 #include "sdk/format/VolumeGeometry.h"
 #include "sdk/transport/SectorAccess.h"
 
@@ -22,8 +24,12 @@ constexpr uint8_t kAttributeVolumeLabel = 0x08;
 
 }  // namespace
 
-FatFormatter::FatFormatter(SectorAccess& sectors, machine::Handle handle, FormatSink* sink)
-    : sectors_(sectors), handle_(handle), notifier_(sink) {}
+FatFormatter::FatFormatter(SectorAccess& sectors, machine::Handle handle, FormatSink* sink,
+                           WallClock wallClock)
+    : sectors_(sectors),
+      handle_(handle),
+      notifier_(sink),
+      wallClock_(wallClock ? std::move(wallClock) : WallClock(os::wallTime)) {}
 
 uint32_t FatFormatter::Execute(FormatRequest& request) {
     if (const uint32_t r = chooseSources(request); r != kResultSuccess) return r;
@@ -34,7 +40,7 @@ uint32_t FatFormatter::Execute(FormatRequest& request) {
     }
     FillMasterBootRecord(mbr_.data(), geometry, request.GetActivePartition() != 0);
     FillBootSector(bootSectors_.data(), geometry, !bootSectorSupplied_, request.GetLabel(),
-                   DrawVolumeSerial(os::wallTime()));
+                   DrawVolumeSerial(wallClock_()));
     try {
         request.AdjustLayout(mbr_.data(), bootSectors_.data());
     } catch (...) {
@@ -73,13 +79,17 @@ uint32_t FatFormatter::chooseSources(const FormatRequest& request) {
 // Every position and size is read back from the boot sector as it will be on the key, so that
 // what the request's hook changed is what the FATs and root directory follow.
 uint32_t FatFormatter::writeLayout() {
+    namespace f = record::boot;
     const uint8_t* bs = bootSectors_.data();
-    const uint32_t start = le::get32(bs + 0x1C);
-    const uint32_t fatSectors = le::get16(bs + 0x16);
-    const uint32_t total = le::get16(bs + 0x13) != 0 ? le::get16(bs + 0x13) : le::get32(bs + 0x20);
+    const uint32_t start = le::get32(bs + f::kHiddenSectors);
+    const uint32_t fatSectors = le::get16(bs + f::kSectorsPerFat);
+    const uint16_t total16 = le::get16(bs + f::kTotalSectors16);
+    const uint32_t total = total16 != 0 ? total16 : le::get32(bs + f::kTotalSectors32);
     // Without a FAT there is no layout to write, and the zeroing below would run away.
     if (fatSectors == 0) return kResultWriteFailed;
-    const uint32_t units = fatSectors + 34;
+    // Progress counts one copy of each structure: the master boot record, the boot sector, one
+    // FAT and the root directory.
+    const uint32_t units = 1 + fat::kReservedSectors + fatSectors + fat::kRootDirSectors;
 
     if (const uint32_t r = sectors_.Write(handle_, mbr_.data(), 0, 1); r != 0) return r;
     if (const uint32_t r = sectors_.Write(handle_, bs, start, 1); r != 0) return r;
@@ -87,30 +97,29 @@ uint32_t FatFormatter::writeLayout() {
         r != 0) {
         return r;
     }
-    return writeRootDirectory(start + 1 + 2 * fatSectors, units);
+    return writeRootDirectory(start + fat::kReservedSectors + fat::kFatCount * fatSectors, units);
 }
 
 uint32_t FatFormatter::writeFats(uint32_t start, uint32_t fatSectors, uint32_t fatBits,
                                  uint32_t units) {
+    const uint32_t fat1 = start + fat::kReservedSectors;
+    const uint32_t fat2 = fat1 + fatSectors;
     std::vector<uint8_t> zeros(kChunkSectors * kSector, 0);
+    // The entries of clusters 0 and 1: the media byte, then ones.
     std::array<uint8_t, kSector> first{};
     const size_t mediaBytes = fatBits == 16 ? 4 : 3;
     std::fill_n(first.begin(), mediaBytes, 0xFF);
-    first[0] = 0xF8;
-    if (const uint32_t r = sectors_.Write(handle_, first.data(), start + 1, 1); r != 0) return r;
-    if (const uint32_t r = sectors_.Write(handle_, first.data(), start + 1 + fatSectors, 1);
-        r != 0) {
-        return r;
-    }
+    first[0] = fat::kMediaFixedDisk;
+    if (const uint32_t r = sectors_.Write(handle_, first.data(), fat1, 1); r != 0) return r;
+    if (const uint32_t r = sectors_.Write(handle_, first.data(), fat2, 1); r != 0) return r;
     for (uint32_t done = 0, left = fatSectors - 1; left > 0;) {
         const uint32_t n = std::min(left, kChunkSectors);
         const auto count = static_cast<uint8_t>(n);
-        if (const uint32_t r = sectors_.Write(handle_, zeros.data(), start + 2 + done, count);
+        if (const uint32_t r = sectors_.Write(handle_, zeros.data(), fat1 + 1 + done, count);
             r != 0) {
             return r;
         }
-        if (const uint32_t r =
-                sectors_.Write(handle_, zeros.data(), start + fatSectors + 2 + done, count);
+        if (const uint32_t r = sectors_.Write(handle_, zeros.data(), fat2 + 1 + done, count);
             r != 0) {
             return r;
         }
@@ -132,8 +141,10 @@ uint32_t FatFormatter::writeRootDirectory(uint32_t firstSector, uint32_t units) 
     // directory names are.
     std::array<uint8_t, kSector> sector{};
     std::fill_n(sector.begin(), 11, ' ');
-    const uint8_t* label = bootSectors_.data() + 0x2B;
-    for (size_t i = 0; i < 11 && label[i] != 0; ++i) sector[i] = label[i];
+    const uint8_t* label = bootSectors_.data() + record::boot::kVolumeLabel;
+    for (size_t i = 0; i < record::boot::kVolumeLabelSize && label[i] != 0; ++i) {
+        sector[i] = label[i];
+    }
     sector[11] = kAttributeVolumeLabel;
     if (const uint32_t r = sectors_.Write(handle_, sector.data(), firstSector, 1); r != 0) return r;
     reportProgress(fat::kRootDirSectors, units);

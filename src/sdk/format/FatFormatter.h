@@ -4,6 +4,8 @@
 // boot record, the boot sector, both FATs and the root directory. The data area is never touched.
 #include <array>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 
 #include "machine/Handle.h"
 #include "sdk/format/FormatAlgorithm.h"
@@ -18,15 +20,22 @@ class FatFormatter : public FormatAlgorithm {
 public:
     static constexpr uint32_t kChunkSectors = 64;
 
-    FatFormatter(SectorAccess& sectors, machine::Handle handle, FormatSink* sink);
+    // The wall clock the volume serial is drawn from: the os clock unless a test fixes it, so
+    // that the records written are the same on every run.
+    using WallClock = std::function<std::time_t()>;
 
-    // 0; 3 or 21 from the geometry; 3 for an unusable capacity; 21 when a built-in template is
-    // missing; 39 for an unusable custom geometry; 17 when any write fails. Nothing is written
-    // unless the result is 0 or 17.
+    FatFormatter(SectorAccess& sectors, machine::Handle handle, FormatSink* sink,
+                 WallClock wallClock = {});
+
+    // kResultSuccess; kResultDeviceError or kResultNotSupported from the geometry;
+    // kResultDeviceError for an unusable capacity; kResultNotSupported when a built-in template
+    // is missing; kResultInvalidArgument for an unusable custom geometry; kResultWriteFailed when
+    // any write fails. Nothing is written unless the result is kResultSuccess or
+    // kResultWriteFailed.
     uint32_t Execute(FormatRequest& request) override;
 
 private:
-    // 0, or 21 when a template that is needed is missing.
+    // kResultSuccess, or kResultNotSupported when a template that is needed is missing.
     uint32_t chooseSources(const FormatRequest& request);
     uint32_t writeLayout();
     uint32_t writeFats(uint32_t start, uint32_t fatSectors, uint32_t fatBits, uint32_t units);
@@ -36,6 +45,7 @@ private:
     SectorAccess& sectors_;
     machine::Handle handle_;
     FormatSinkNotifier notifier_;
+    WallClock wallClock_;
     std::array<uint8_t, 512> mbr_{};
     std::array<uint8_t, 512> bootSectors_{};  // one partition
     bool bootSectorSupplied_ = false;

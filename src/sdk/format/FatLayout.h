@@ -11,6 +11,8 @@ constexpr uint32_t kSectorSize = 512;
 constexpr uint32_t kReservedSectors = 1;
 constexpr uint32_t kFatCount = 2;
 constexpr uint32_t kRootEntries = 512;
+// The media byte of the boot sector and of each FAT's first entry.
+constexpr uint8_t kMediaFixedDisk = 0xF8;
 constexpr uint32_t kRootDirSectors = kRootEntries * 32 / kSectorSize;
 // Boot sector and root directory: what P loses before the FATs are counted.
 constexpr uint32_t kFixedSystemSectors = kReservedSectors + kRootDirSectors;

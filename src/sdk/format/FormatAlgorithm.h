@@ -9,7 +9,7 @@ class FormatRequest;
 class FormatAlgorithm {
 public:
     virtual ~FormatAlgorithm() = default;
-    // Result 0 on success, otherwise a format result code.
+    // kResultSuccess on success, otherwise a format result code.
     virtual uint32_t Execute(FormatRequest& request) = 0;
 };
 

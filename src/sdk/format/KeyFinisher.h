@@ -9,7 +9,8 @@ namespace sdk {
 class DeviceFile;
 class DeviceRecord;
 
-// 0; 3 when the key does not become ready within the wait's bound, or FormatDone fails. A key
+// kResultSuccess; kResultDeviceError when the key does not become ready within the wait's
+// bound, or FormatDone fails. A key
 // that is not ready is never sent FormatDone.
 uint32_t FinishFormattedKey(const DeviceRecord& device, DeviceFile& file, uint32_t platformType);
 

@@ -29,26 +29,27 @@ std::span<const uint8_t> BootSectorTemplate() {
 
 bool IsReusablePartitionEntry(const uint8_t* mbr) {
     const uint8_t* entry = mbr + record::kPartitionEntry;
-    return entry[5] != 0 && (entry[0] == 0x00 || entry[0] == 0x80);
+    const uint8_t indicator = entry[record::entry::kBootIndicator];
+    return entry[record::entry::kEndHead] != 0 && (indicator == 0x00 || indicator == 0x80);
 }
 
 bool IsReusableBootSector(const uint8_t* bootSector) {
     // The type text runs on past its 8 bytes up to the first zero byte, but never past the
     // sector.
-    const char* text = reinterpret_cast<const char*>(bootSector + record::kFileSystemType);
-    std::string_view type(text, SectorAccess::kSectorSize - record::kFileSystemType);
+    const char* text = reinterpret_cast<const char*>(bootSector + record::boot::kFileSystemType);
+    std::string_view type(text, SectorAccess::kSectorSize - record::boot::kFileSystemType);
     type = type.substr(0, type.find('\0'));
     if (type.find("16") == std::string_view::npos && type.find("12") == std::string_view::npos) {
         return false;
     }
-    const uint8_t* code = bootSector + record::kBootCode;
+    const uint8_t* code = bootSector + record::boot::kBootCode;
     return code[0] != 0 || code[1] != 0 || code[2] != 0;
 }
 
 bool ReadReusableLayout(SectorAccess& sectors, machine::Handle handle, uint8_t* mbr,
                         uint8_t* bootSector) {
     if (sectors.Read(handle, mbr, 0, 1) != 0 || !IsReusablePartitionEntry(mbr)) return false;
-    const uint32_t first = le::get32(mbr + record::kPartitionEntry + 8);
+    const uint32_t first = le::get32(mbr + record::kPartitionEntry + record::entry::kFirstSector);
     return sectors.Read(handle, bootSector, first, 1) == 0 && IsReusableBootSector(bootSector);
 }
 

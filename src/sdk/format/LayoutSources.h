@@ -6,18 +6,11 @@
 #include <span>
 
 #include "machine/Handle.h"
+#include "sdk/format/OnDiskFields.h"
 
 namespace sdk {
 
 class SectorAccess;
-
-namespace record {
-constexpr size_t kPartitionEntry = 0x1BE;  // first of four 16-byte entries
-constexpr size_t kPartitionEntrySize = 16;
-constexpr size_t kSignature = 0x1FE;
-constexpr size_t kBootCode = 0x3E;
-constexpr size_t kFileSystemType = 0x36;
-}  // namespace record
 
 // The loader bytes 0x000-0x1BD of the master boot record template; empty when it is missing.
 std::span<const uint8_t> MbrLoaderTemplate();

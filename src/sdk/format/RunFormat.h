@@ -16,14 +16,16 @@ class SectorAccess;
 // What the sink's OnError hears with every failure of the format sequence.
 inline constexpr const char* kFormatErrorText = "error while trying to write to disk";
 
-// Makes a freshly written key ready for use again: 0, or 3 when it does not come back.
+// Makes a freshly written key ready for use again: kResultSuccess, or kResultDeviceError when it
+// does not come back.
 using FinishKey = std::function<uint32_t(machine::Handle)>;
 
 // The request as a FormatRequest, or null when it is none (whatever kind it claims).
 FormatRequest* AsFormatRequest(SdkRequest* request);
 
-// 39 unless request is a FormatRequest; otherwise the formatter's result, or the finisher's when
-// the writing succeeded. Every nonzero result reaches the sink's OnError, success its OnSuccess.
+// kResultInvalidArgument unless request is a FormatRequest; otherwise the formatter's result, or
+// the finisher's when the writing succeeded. Every nonzero result reaches the sink's OnError,
+// success its OnSuccess.
 uint32_t RunFormat(SectorAccess& sectors, machine::Handle handle, SdkRequest* request,
                    FormatSink* sink, const FinishKey& finishKey);
 

@@ -27,9 +27,10 @@ struct VolumeGeometry {
 uint8_t FallbackHeads(uint32_t capacityKiB);
 
 // Asks the key for its geometry and capacity and applies the request's custom geometry.
-// Results: 0; the geometry request's own failure (3, or 21 without sector access); 3 when the
-// capacity is unknown, or the key cannot hold the partition with its system areas and one
-// cluster; 39 for a custom geometry with zero heads or zero sectors per track.
+// Results: kResultSuccess; the geometry request's own failure (kResultDeviceError, or
+// kResultNotSupported without sector access); kResultDeviceError when the capacity is unknown,
+// or the key cannot hold the partition with its system areas and one cluster;
+// kResultInvalidArgument for a custom geometry with zero heads or zero sectors per track.
 uint32_t ComputeVolumeGeometry(SectorAccess& sectors, machine::Handle handle,
                                const FormatRequest& request, VolumeGeometry& out);
 

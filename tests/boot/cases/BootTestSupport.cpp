@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "boot/harness/HostTool.h"
+#include "common/HostTool.h"
 #include "os/Resources.h"
 
 namespace zdtest {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BootTestSupport.h"
-#include "boot/harness/HostTool.h"
+#include "common/HostTool.h"
 
 namespace zdtest {
 namespace {
@@ -125,7 +125,7 @@ class DosPrograms : public ::testing::TestWithParam<FormattedKey> {};
 
 TEST_P(DosPrograms, RunFromAStartupKeyAndChangeIt) {
     ZD_SKIP_WITHOUT_QEMU();
-    TempFolder folder;
+    ScratchFolder folder;
     KeyImage image(folder.path() / "key.img", GetParam().layout);
     ASSERT_TRUE(buildKey(image, GetParam().size));
     {

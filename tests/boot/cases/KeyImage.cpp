@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "boot/harness/HostTool.h"
+#include "common/HostTool.h"
 #include "common/FatCheck.h"
 
 namespace zdtest {
@@ -31,16 +31,6 @@ std::vector<uint8_t> readAt(const std::filesystem::path& file, uint64_t offset, 
 
 std::vector<uint8_t> bytesOf(std::string_view text) {
     return {text.begin(), text.end()};
-}
-
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zd-boot-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
 KeyImage::KeyImage(std::filesystem::path file, KeyLayout layout)
@@ -140,16 +130,8 @@ std::string KeyImage::mtoolsImage() const {
     const ToolResult fsck = runHostTool({"fsck.fat", "-n", copy.string()});
     std::filesystem::remove(copy);
     // Its whole report: the version line and "<file>: N files, used/total clusters".
-    std::istringstream lines(fsck.output);
-    std::string line;
-    int other = 0;
-    while (std::getline(lines, line)) {
-        if (line.rfind("fsck.fat ", 0) == 0) continue;
-        if (line.find(" files, ") != std::string::npos && line.find(" clusters") != std::string::npos)
-            continue;
-        ++other;
-    }
-    if (fsck.exitCode != 0 || other != 0) {
+    const bool remarks = !FsckRemarks(fsck.output).empty();
+    if (fsck.exitCode != 0 || remarks) {
         return ::testing::AssertionFailure() << "fsck.fat -n (exit " << fsck.exitCode
                                              << "): " << fsck.output;
     }

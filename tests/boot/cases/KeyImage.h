@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ScratchFolder.h"
+
 namespace zdtest {
 
 struct KeyLayout {
@@ -22,19 +24,6 @@ struct KeyLayout {
     int sectorsPerCluster = 4;
     uint8_t partitionType = 0x06;
     bool active = true;
-};
-
-// A private temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
 };
 
 class KeyImage {

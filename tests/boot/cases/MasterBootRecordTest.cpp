@@ -39,7 +39,7 @@ class MasterBootRecord : public ::testing::TestWithParam<MbrCase> {};
 TEST_P(MasterBootRecord, Boots) {
     ZD_SKIP_WITHOUT_QEMU();
     const MbrCase& c = GetParam();
-    TempFolder folder;
+    ScratchFolder folder;
     KeyImage image(folder.path() / "disk.img", kDisk);
     ASSERT_TRUE(image.create());
     ASSERT_TRUE(image.installBootRecord(fixtureBytes("probe")));

@@ -131,7 +131,7 @@ class StartupDisk : public ::testing::TestWithParam<StartupCase> {};
 TEST_P(StartupDisk, BootsToThePromptAndRunsCommands) {
     ZD_SKIP_WITHOUT_QEMU();
     const StartupCase& c = GetParam();
-    TempFolder folder;
+    ScratchFolder folder;
     KeyImage image(folder.path() / "key.img", c.layout);
     ASSERT_TRUE(buildStartupKey(image, c.layout, c.longText, "", c.chs));
 
@@ -177,7 +177,7 @@ class StartupDiskMissing : public ::testing::TestWithParam<MissingCase> {};
 
 TEST_P(StartupDiskMissing, SaysWhatIsMissing) {
     ZD_SKIP_WITHOUT_QEMU();
-    TempFolder folder;
+    ScratchFolder folder;
     KeyImage image(folder.path() / "key.img", key64MiB());
     ASSERT_TRUE(buildStartupKey(image, key64MiB(), false, GetParam().file));
     auto pc = bootUntil(image, BootDevice::UsbStorage, GetParam().says);
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(SystemFiles, StartupDiskMissing, ::testing::ValuesIn(kM
 // QORBIO.COM (as IO.SYS) by CHS, and the payload keeps to the method that loaded it.
 TEST(StartupPayload, RunsOverChsToo) {
     ZD_SKIP_WITHOUT_QEMU();
-    TempFolder folder;
+    ScratchFolder folder;
     KeyImage image(folder.path() / "key.img", key32MiB6x32());
     ASSERT_TRUE(image.create());
     ASSERT_TRUE(image.installMasterBootRecord(resourceBytes("SDKBIN", 1)));

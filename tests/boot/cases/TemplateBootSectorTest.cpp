@@ -38,7 +38,7 @@ class TemplateBootSector : public ::testing::TestWithParam<TemplateCase> {};
 TEST_P(TemplateBootSector, StartsIoSys) {
     ZD_SKIP_WITHOUT_QEMU();
     const TemplateCase& c = GetParam();
-    TempFolder folder;
+    ScratchFolder folder;
     KeyImage image(folder.path() / "key.img", c.layout);
     ASSERT_TRUE(buildKey(image, c));
     if (c.fragmented) {
@@ -71,7 +71,7 @@ TEST(TemplateBootSectorMissingFiles, WithoutIoSysOrMsdosSysSaysInvalidSystemDisk
     ZD_SKIP_WITHOUT_QEMU();
     for (const char* missing : {"IO.SYS", "MSDOS.SYS"}) {
         SCOPED_TRACE(missing);
-        TempFolder folder;
+        ScratchFolder folder;
         const TemplateCase c{"", key64MiB(), BootDevice::UsbStorage, false, false};
         KeyImage image(folder.path() / "key.img", c.layout);
         ASSERT_TRUE(buildKey(image, c));

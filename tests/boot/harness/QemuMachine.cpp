@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "boot/harness/HostTool.h"
+#include "common/HostTool.h"
 
 namespace zdtest {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "boot/harness/HostTool.h"
+#include "common/HostTool.h"
 #include "common/FatCheck.h"
 
 namespace jobtest {

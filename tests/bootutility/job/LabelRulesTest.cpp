@@ -2,7 +2,7 @@
 // whole characters.
 #include <gtest/gtest.h>
 
-#include "boot/harness/HostTool.h"
+#include "common/HostTool.h"
 #include "bootutility/job/LabelRules.h"
 
 namespace jobtest {

@@ -9,19 +9,17 @@
 #include "KeyImage.h"
 #include "WindowFixture.h"
 #include "common/HeldTime.h"
+#include "common/ScratchFolder.h"
 #include "bootutility/ui/WindowMessages.h"
 #include "machine/sim/storage/SimStorageStack.h"
 #include "desklib/SHWinExplorer.h"
 #include "os/Clock.h"
-#include "os/Process.h"
 
 using namespace bootutility::ui;
 using uitest::datakite;
 using uitest::SimPc;
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr uint8_t kWrite10 = 0x2A;
 
@@ -54,10 +52,7 @@ class FormatTest : public uitest::FormatterDlgTest {
 protected:
     void SetUp() override {
         FormatterDlgTest::SetUp();
-        folder =
-            fs::temp_directory_path() / ("zd-window-format-" + std::to_string(os::processId()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        ASSERT_FALSE(folder.path().empty()) << "no scratch folder";
         key = SimPc::key(datakite(), true, folder / "key.img");
         plugged = pc->plug(key);
         ASSERT_TRUE(pumpUntil([&] { return keyShown(); }));
@@ -66,7 +61,6 @@ protected:
     void TearDown() override {
         log.reset();
         FormatterDlgTest::TearDown();
-        fs::remove_all(folder);
     }
     // Every box recorded; the warning answered so, every other box with OK.
     void answerWarning(MessageAnswer answer) {
@@ -88,7 +82,7 @@ protected:
     bool resultHandled() const { return !dlg->IsFormatting() && !dlg->Job()->IsRunning(); }
     jobtest::KeyImage image() const { return jobtest::KeyImage(folder / "key.img"); }
 
-    fs::path folder;
+    zdtest::ScratchFolder folder;
     std::shared_ptr<uitest::SimKey> key;
     uitest::PluggedDevice plugged;
     std::unique_ptr<MessageLog> log;
@@ -123,125 +117,134 @@ TEST_F(FormatTest, CancelInTheWarningLeavesTheKeyUntouched) {
 }
 
 // The start-up disk (the default) and a plain volume, each with the label typed.
-TEST_F(FormatTest, OkFormatsTheKeyAndSaysSo) {
-    struct Case {
-        bool bootable;
-        std::string label;
-    };
-    const Case cases[] = {{true, "ZUZU"}, {false, "PLAIN KEY"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        if (!c.bootable) {
-            TearDown();
-            SetUp();
-            dlg->MakeBootCheck().click();
-        }
-        uitest::type(dlg->LabelEdit(), c.label);
-        // The shell lets go of the key's drive first: its first window goes elsewhere, the
-        // others close; a window on another drive stays.
-        auto& shell = pc->machine().simShellWindows();
-        auto first = shell.addExplorerWindow("file:///E:/"),
-             second = shell.addExplorerWindow("file:///E:/DOCS");
-        auto other = shell.addExplorerWindow("file:///C:/");
-        start();
-        ASSERT_EQ(first->navigations().size(), 1u);
-        EXPECT_EQ(first->navigations()[0].url, desklib::SHWinExplorer::kMyComputerUrl);
-        EXPECT_TRUE(second->closed());
-        EXPECT_TRUE(other->navigations().empty());
-        EXPECT_FALSE(other->closed());
-        // The run is under way: nothing may start it again or close the window.
-        EXPECT_FALSE(dlg->StartButton().isEnabled());
-        EXPECT_FALSE(dlg->CloseButton().isEnabled());
-        EXPECT_TRUE(dlg->IsFormatting());
-        dlg->reject();
-        EXPECT_TRUE(dlg->isVisible());
+struct OkCase {
+    const char* name;
+    bool bootable;
+    std::string label;
+};
 
-        ASSERT_TRUE(pumpUntil([&] { return resultHandled(); }));
-        ASSERT_EQ(shown.size(), 2u);
-        EXPECT_EQ(shown[1].text, "Your Datakite was formated successfully. ");
-        EXPECT_EQ(shown[1].caption, "Format Complete");
-        EXPECT_EQ(shown[1].icon, MessageIcon::Information);
-        EXPECT_FALSE(log->progress.empty());
-        EXPECT_TRUE(std::is_sorted(log->progress.begin(), log->progress.end()));
-        EXPECT_LE(log->progress.back(), 100u);
-        EXPECT_EQ(dlg->ProgressBar().value(), 0);
-        EXPECT_TRUE(dlg->StartButton().isEnabled());
-        EXPECT_TRUE(dlg->CloseButton().isEnabled());
-        EXPECT_FALSE(ended());
+void PrintTo(const OkCase& c, std::ostream* os) { *os << c.name; }
 
-        if (!jobtest::haveFatTools()) GTEST_SKIP() << "fsck.fat and mtools are not installed";
-        EXPECT_TRUE(image().fsckAccepts(c.label));
-        EXPECT_EQ(image().mtoolsLabel(), c.label);
-        const auto entries = image().rootEntries();
-        const bool systemFiles = !entries.empty() && entries[0].name == "QORBIO  COM";
-        EXPECT_EQ(systemFiles, c.bootable);
-    }
+class FormatOkTest : public FormatTest, public ::testing::WithParamInterface<OkCase> {};
+
+TEST_P(FormatOkTest, OkFormatsTheKeyAndSaysSo) {
+    const OkCase& c = GetParam();
+    if (!c.bootable) dlg->MakeBootCheck().click();
+    uitest::type(dlg->LabelEdit(), c.label);
+    // The shell lets go of the key's drive first: its first window goes elsewhere, the
+    // others close; a window on another drive stays.
+    auto& shell = pc->machine().simShellWindows();
+    auto first = shell.addExplorerWindow("file:///E:/"),
+         second = shell.addExplorerWindow("file:///E:/DOCS");
+    auto other = shell.addExplorerWindow("file:///C:/");
+    start();
+    ASSERT_EQ(first->navigations().size(), 1u);
+    EXPECT_EQ(first->navigations()[0].url, desklib::SHWinExplorer::kMyComputerUrl);
+    EXPECT_TRUE(second->closed());
+    EXPECT_TRUE(other->navigations().empty());
+    EXPECT_FALSE(other->closed());
+    // The run is under way: nothing may start it again or close the window.
+    EXPECT_FALSE(dlg->StartButton().isEnabled());
+    EXPECT_FALSE(dlg->CloseButton().isEnabled());
+    EXPECT_TRUE(dlg->IsFormatting());
+    dlg->reject();
+    EXPECT_TRUE(dlg->isVisible());
+
+    ASSERT_TRUE(pumpUntil([&] { return resultHandled(); }));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text, "Your Datakite was formated successfully. ");
+    EXPECT_EQ(shown[1].caption, "Format Complete");
+    EXPECT_EQ(shown[1].icon, MessageIcon::Information);
+    EXPECT_FALSE(log->progress.empty());
+    EXPECT_TRUE(std::is_sorted(log->progress.begin(), log->progress.end()));
+    EXPECT_LE(log->progress.back(), 100u);
+    EXPECT_EQ(dlg->ProgressBar().value(), 0);
+    EXPECT_TRUE(dlg->StartButton().isEnabled());
+    EXPECT_TRUE(dlg->CloseButton().isEnabled());
+    EXPECT_FALSE(ended());
+
+    if (!jobtest::haveFatTools()) GTEST_SKIP() << "fsck.fat and mtools are not installed";
+    EXPECT_TRUE(image().fsckAccepts(c.label));
+    EXPECT_EQ(image().mtoolsLabel(), c.label);
+    const auto entries = image().rootEntries();
+    const bool systemFiles = !entries.empty() && entries[0].name == "QORBIO  COM";
+    EXPECT_EQ(systemFiles, c.bootable);
 }
+
+INSTANTIATE_TEST_SUITE_P(Volumes, FormatOkTest,
+                         ::testing::Values(OkCase{"StartupDisk", true, "ZUZU"},
+                                           OkCase{"Plain", false, "PLAIN KEY"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Each refusal or failure the job can meet on a real key: its text, and whether the program ends.
-TEST_F(FormatTest, EveryFormatErrorShowsItsTextAndItsEnding) {
-    struct Case {
-        uint32_t code;
-        std::function<void(uitest::SimKey&, machine::sim::SimMachine&)> prepare;
-        const char* text;
-        bool ends;
-        bool writes;  // whether the key sees a write before the failure
-    };
-    const Case cases[] = {
-        {0, [](uitest::SimKey& key, machine::sim::SimMachine&) { key.failWritesAt(0); },
-         "Failed to format the Datakite. Please contact customer support. Press OK to terminate.\n",
-         false, true},
-        {1, [](uitest::SimKey& key, machine::sim::SimMachine&) { key.setPrivateZoneOpen(true); },
-         "Datakite can boot from the public zone only.\nPlease logout of the private zone.", true,
-         false},
-        {2, [](uitest::SimKey& key, machine::sim::SimMachine&) { key.setWriteProtected(true); },
-         "The Datakite is write protected.\nPlease remove the write protection and restart the "
-         "utility. Press OK to terminate.\n",
-         true, false},
-        {3,
-         [](uitest::SimKey&, machine::sim::SimMachine& pc) {
-             pc.storageStack().holdVolumeOpen('E');
-         },
-         "Another application has access to your Datakite. Close all open documents and "
-         "applications on your Datakite and press Start again.",
-         false, false},
-        {4,
-         [](uitest::SimKey&, machine::sim::SimMachine& pc) {
-             pc.setCommandLine("\"E:\\ZuzuDoduzir.exe\"");
-         },
-         "The Zuzu Doduzir can not run from the Datakite.\nPlease copy the utility to your hard "
-         "drive and try again.\nClick OK to terminate.",
-         true, false},
-        {5,
-         [](uitest::SimKey& key, machine::sim::SimMachine&) {
-             key.setDeviceStatus({1, 0});
-         },
-         "This application does not support the current configuration of your Tessarion. Please "
-         "contact technical support for further information.",
-         true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("code " + std::to_string(c.code));
-        TearDown();  // a fresh window, PC and key for each
-        SetUp();
-        c.prepare(*key, pc->machine());
-        key->clearCommandLog();
-        start();
-        ASSERT_TRUE(pumpUntil([&] { return resultHandled(); }));
-        ASSERT_EQ(shown.size(), 2u);
-        EXPECT_EQ(shown[1].text, c.text);
-        EXPECT_EQ(shown[1].caption, "Format Error");
-        EXPECT_EQ(shown[1].icon, MessageIcon::Error);
-        EXPECT_EQ(ended(), c.ends);
-        EXPECT_EQ(keyWritten(), c.writes);
-        EXPECT_TRUE(dlg->StartButton().isEnabled());
-        EXPECT_TRUE(dlg->CloseButton().isEnabled());
-        EXPECT_EQ(dlg->ProgressBar().value(), 0);
-        settle();
-        EXPECT_EQ(shown.size(), 2u) << "one result per run";
-        EXPECT_EQ(title(), "Datakite Zuzu Doduzir E:\\") << "the key is still shown";
-    }
+struct ErrorCase {
+    uint32_t code;
+    std::function<void(uitest::SimKey&, machine::sim::SimMachine&)> prepare;
+    const char* text;
+    bool ends;
+    bool writes;  // whether the key sees a write before the failure
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << "code " << c.code; }
+
+const ErrorCase kErrorCases[] = {
+    {0, [](uitest::SimKey& key, machine::sim::SimMachine&) { key.failWritesAt(0); },
+     "Failed to format the Datakite. Please contact customer support. Press OK to terminate.\n",
+     false, true},
+    {1, [](uitest::SimKey& key, machine::sim::SimMachine&) { key.setPrivateZoneOpen(true); },
+     "Datakite can boot from the public zone only.\nPlease logout of the private zone.", true,
+     false},
+    {2, [](uitest::SimKey& key, machine::sim::SimMachine&) { key.setWriteProtected(true); },
+     "The Datakite is write protected.\nPlease remove the write protection and restart the "
+     "utility. Press OK to terminate.\n",
+     true, false},
+    {3,
+     [](uitest::SimKey&, machine::sim::SimMachine& pc) {
+         pc.storageStack().holdVolumeOpen('E');
+     },
+     "Another application has access to your Datakite. Close all open documents and "
+     "applications on your Datakite and press Start again.",
+     false, false},
+    {4,
+     [](uitest::SimKey&, machine::sim::SimMachine& pc) {
+         pc.setCommandLine("\"E:\\ZuzuDoduzir.exe\"");
+     },
+     "The Zuzu Doduzir can not run from the Datakite.\nPlease copy the utility to your hard "
+     "drive and try again.\nClick OK to terminate.",
+     true, false},
+    {5,
+     [](uitest::SimKey& key, machine::sim::SimMachine&) {
+         key.setDeviceStatus({1, 0});
+     },
+     "This application does not support the current configuration of your Tessarion. Please "
+     "contact technical support for further information.",
+     true, false},
+};
+
+class FormatErrorTest : public FormatTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(FormatErrorTest, EveryFormatErrorShowsItsTextAndItsEnding) {
+    const ErrorCase& c = GetParam();
+    c.prepare(*key, pc->machine());
+    key->clearCommandLog();
+    start();
+    ASSERT_TRUE(pumpUntil([&] { return resultHandled(); }));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text, c.text);
+    EXPECT_EQ(shown[1].caption, "Format Error");
+    EXPECT_EQ(shown[1].icon, MessageIcon::Error);
+    EXPECT_EQ(ended(), c.ends);
+    EXPECT_EQ(keyWritten(), c.writes);
+    EXPECT_TRUE(dlg->StartButton().isEnabled());
+    EXPECT_TRUE(dlg->CloseButton().isEnabled());
+    EXPECT_EQ(dlg->ProgressBar().value(), 0);
+    settle();
+    EXPECT_EQ(shown.size(), 2u) << "one result per run";
+    EXPECT_EQ(title(), "Datakite Zuzu Doduzir E:\\") << "the key is still shown";
 }
+
+INSTANTIATE_TEST_SUITE_P(Codes, FormatErrorTest, ::testing::ValuesIn(kErrorCases),
+                         [](const auto& info) { return "Code" + std::to_string(info.param.code); });
 
 // A key that leaves and comes back while its format runs is shown again, but Start waits for the
 // format's result; a key gone when the result comes leaves Start off.

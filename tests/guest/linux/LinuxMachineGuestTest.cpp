@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/HostTool.h"
 #include "GuestMachine.h"
 #include "common/FatCheck.h"
 
@@ -33,13 +34,8 @@ std::string fileBytes(const fs::path& file) {
 
 // A host program's output and exit status.
 std::pair<int, std::string> host(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-    if (p == nullptr) return {-1, out};
-    std::array<char, 4096> buffer{};
-    for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), p)) > 0;) out.append(buffer.data(), n);
-    const int status = ::pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    const zdtest::ToolResult r = zdtest::runShellCommand(command);
+    return {r.exitCode, r.output};
 }
 
 // The first partition's start sector from the image's MBR.

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "common/FatCheck.h"
+#include "common/HostTool.h"
 #include "os/Process.h"
 
 namespace fattest {
@@ -19,18 +20,11 @@ namespace {
 // mtools refuses geometries that do not divide the volume without this; it speaks UTF-8.
 const char* const kMtoolsEnv = "MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 ";
 
-bool toolExists(const char* name) {
-    for (const char* dir : {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}) {
-        if (fs::exists(fs::path(dir) / name)) return true;
-    }
-    return false;
-}
+bool toolExists(const char* name) { return !zdtest::findHostTool(name).empty(); }
 
 std::string tool(const char* name) {
-    for (const char* dir : {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}) {
-        if (fs::exists(fs::path(dir) / name)) return (fs::path(dir) / name).string();
-    }
-    return name;
+    const std::string path = zdtest::findHostTool(name);
+    return path.empty() ? name : path;
 }
 
 ::testing::AssertionResult ran(const ToolOutput& out, const std::string& what) {
@@ -53,21 +47,13 @@ const std::vector<ImageSpec>& standardLayouts() {
     return layouts;
 }
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+std::string quoted(const std::string& text) { return zdtest::shellQuoted(text); }
 
 ToolOutput runTool(const std::string& commandLine) {
+    const zdtest::ToolResult r = zdtest::runShellCommand(commandLine);
     ToolOutput result;
-    FILE* pipe = ::popen(("( " + commandLine + " ) 2>&1").c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.text.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = r.exitCode;
+    result.text = r.output;
     return result;
 }
 
@@ -199,21 +185,14 @@ std::vector<std::string> FatImage::fsckRemarks(int& exitCode, uint32_t* usedClus
     }
     const ToolOutput out = runTool(tool("fsck.fat") + " -n " + quoted(volume.string()));
     exitCode = out.exitCode;
-    std::istringstream lines(out.text);
-    std::vector<std::string> remarks;
-    for (std::string line; std::getline(lines, line);) {
-        unsigned files = 0, used = 0, total = 0;
-        const size_t colon = line.rfind(": ");
-        if (line.empty() || line.rfind("fsck.fat ", 0) == 0) continue;
-        if (line == "Leaving filesystem unchanged.") continue;
-        if (colon != std::string::npos &&
-            std::sscanf(line.c_str() + colon + 2, "%u files, %u/%u clusters", &files, &used,
-                        &total) == 3) {
-            if (usedClusters) *usedClusters = used;
-            if (totalClusters) *totalClusters = total;
-            continue;
-        }
-        remarks.push_back(line);
+    // Under -n fsck.fat says it left the volume alone whenever it had a remark.
+    std::vector<std::string> remarks = zdtest::FsckRemarks(out.text);
+    std::erase(remarks, std::string("Leaving filesystem unchanged."));
+    uint32_t used = 0;
+    uint32_t total = 0;
+    if (zdtest::FsckClusters(out.text, used, total)) {
+        if (usedClusters) *usedClusters = used;
+        if (totalClusters) *totalClusters = total;
     }
     return remarks;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/HeldTime.h"
 #include "machine/Machine.h"
 #include "machine/sim/SimMachine.h"
 #include "os/Clock.h"
@@ -71,6 +72,8 @@ std::string clockText(std::time_t t) {
 }
 
 TEST_F(SdkInitTest, StartAndStopLogTheirLines) {
+    // Held time: a loaded machine cannot carry the lines into another second than the test saw.
+    zdtest::HeldTime time;
     SimMachine::install(Family::WinXP);
     const std::time_t before = os::wallTime();
     ASSERT_EQ(SdkInit(), kResultSuccess);

@@ -8,8 +8,13 @@
 #include "FormatTestSupport.h"
 #include "sdk/format/BootRecords.h"
 #include "sdk/format/VolumeGeometry.h"
+#include "sdk/format/OnDiskFields.h"
 
 namespace {
+
+namespace f = sdk::record::boot;
+namespace pe = sdk::record::entry;
+constexpr size_t kEntry = sdk::record::kPartitionEntry;
 
 using fmt_test::Get16;
 using fmt_test::Get32;
@@ -34,14 +39,14 @@ TEST(BootRecords, PartitionEntryOfTheWorkedExample) {
     sdk::FillMasterBootRecord(mbr.data(), workedExample(), true);
     const uint8_t entry[16] = {0x80, 1, 1, 0, 0x06, 15, 63, 247,
                                63,   0, 0, 0, 0x51, 0xD0, 0x03, 0x00};
-    EXPECT_EQ(std::memcmp(mbr.data() + 0x1BE, entry, 16), 0);
+    EXPECT_EQ(std::memcmp(mbr.data() + kEntry, entry, 16), 0);
     for (size_t i = 0x1CE; i < 0x1FE; ++i) ASSERT_EQ(mbr[i], 0) << i;
     EXPECT_EQ(mbr[0x1FE], 0x55);
     EXPECT_EQ(mbr[0x1FF], 0xAA);
     EXPECT_EQ(mbr[0x1BD], 0xCC) << "the loader bytes are not the entry's business";
 
     sdk::FillMasterBootRecord(mbr.data(), workedExample(), false);
-    EXPECT_EQ(mbr[0x1BE], 0x00);
+    EXPECT_EQ(mbr[kEntry + pe::kBootIndicator], 0x00);
 }
 
 TEST(BootRecords, CylinderBitsAboveEightGoToTheEndSectorByte) {
@@ -51,9 +56,9 @@ TEST(BootRecords, CylinderBitsAboveEightGoToTheEndSectorByte) {
     g.partitionSectors = g.totalSectors - 63;
     Sector mbr{};
     sdk::FillMasterBootRecord(mbr.data(), g, true);
-    EXPECT_EQ(mbr[0x1BE + 6], 63 | 0xC0);
-    EXPECT_EQ(mbr[0x1BE + 7], 0xE7);
-    EXPECT_EQ(mbr[0x1BE + 5], 254);
+    EXPECT_EQ(mbr[kEntry + pe::kEndSector], 63 | 0xC0);
+    EXPECT_EQ(mbr[kEntry + pe::kEndCylinder], 0xE7);
+    EXPECT_EQ(mbr[kEntry + pe::kEndHead], 254);
 }
 
 TEST(BootRecords, ShortenedPartitionKeepsTheKeysCylinders) {
@@ -65,11 +70,11 @@ TEST(BootRecords, ShortenedPartitionKeepsTheKeysCylinders) {
     sdk::FillMasterBootRecord(mbr.data(), g, true);
     const uint32_t perHead = 8388608 / 255;         // 32,896
     const uint32_t lastCylinder = perHead / 63 - 1;  // 521
-    EXPECT_EQ(mbr[0x1BE + 4], 0x0E);
-    EXPECT_EQ(mbr[0x1BE + 5], 2097344 / perHead);
-    EXPECT_EQ(mbr[0x1BE + 6], 63 | ((lastCylinder >> 2) & 0xC0));
-    EXPECT_EQ(mbr[0x1BE + 7], lastCylinder & 0xFF);
-    EXPECT_EQ(Get32(mbr, 0x1BE + 12), 2097344u);
+    EXPECT_EQ(mbr[kEntry + pe::kType], 0x0E);
+    EXPECT_EQ(mbr[kEntry + pe::kEndHead], 2097344 / perHead);
+    EXPECT_EQ(mbr[kEntry + pe::kEndSector], 63 | ((lastCylinder >> 2) & 0xC0));
+    EXPECT_EQ(mbr[kEntry + pe::kEndCylinder], lastCylinder & 0xFF);
+    EXPECT_EQ(Get32(mbr, kEntry + pe::kSectorCount), 2097344u);
 }
 
 TEST(BootRecords, BuiltInBootSectorGetsEveryField) {
@@ -78,26 +83,26 @@ TEST(BootRecords, BuiltInBootSectorGetsEveryField) {
     uint8_t label[11] = {'A', 'B'};
     sdk::FillBootSector(bs.data(), workedExample(), true, label, 0x12345678);
     EXPECT_EQ(std::string(bs.begin(), bs.begin() + 11), "\xEB\x3C\x90TSN01.01");
-    EXPECT_EQ(Get16(bs, 0x0B), 512);
-    EXPECT_EQ(bs[0x0D], 8);
-    EXPECT_EQ(Get16(bs, 0x0E), 1);
-    EXPECT_EQ(bs[0x10], 2);
-    EXPECT_EQ(Get16(bs, 0x11), 512);
-    EXPECT_EQ(Get16(bs, 0x13), 0);
+    EXPECT_EQ(Get16(bs, f::kBytesPerSector), 512);
+    EXPECT_EQ(bs[f::kSectorsPerCluster], 8);
+    EXPECT_EQ(Get16(bs, f::kReservedSectors), 1);
+    EXPECT_EQ(bs[f::kFatCount], 2);
+    EXPECT_EQ(Get16(bs, f::kRootEntries), 512);
+    EXPECT_EQ(Get16(bs, f::kTotalSectors16), 0);
     EXPECT_EQ(bs[0x15], 0xF8);
-    EXPECT_EQ(Get16(bs, 0x16), 122);
-    EXPECT_EQ(Get16(bs, 0x18), 63);
-    EXPECT_EQ(Get16(bs, 0x1A), 16);
-    EXPECT_EQ(Get32(bs, 0x1C), 63u);
-    EXPECT_EQ(Get32(bs, 0x20), 249937u);
-    EXPECT_EQ(bs[0x24], 0x80);
-    EXPECT_EQ(bs[0x25], 0);
-    EXPECT_EQ(bs[0x26], 0x29);
-    EXPECT_EQ(Get32(bs, 0x27), 0x12345678u);
-    EXPECT_EQ(std::memcmp(bs.data() + 0x2B, "AB\0\0\0\0\0\0\0\0\0", 11), 0);
-    EXPECT_EQ(std::string(bs.begin() + 0x36, bs.begin() + 0x3E), "FAT16   ");
-    EXPECT_EQ(bs[0x3E], 0xCC) << "the loader is left alone";
-    EXPECT_EQ(bs[0x1FE], 0x55);
+    EXPECT_EQ(Get16(bs, f::kSectorsPerFat), 122);
+    EXPECT_EQ(Get16(bs, f::kSectorsPerTrack), 63);
+    EXPECT_EQ(Get16(bs, f::kHeads), 16);
+    EXPECT_EQ(Get32(bs, f::kHiddenSectors), 63u);
+    EXPECT_EQ(Get32(bs, f::kTotalSectors32), 249937u);
+    EXPECT_EQ(bs[f::kDriveNumber], 0x80);
+    EXPECT_EQ(bs[f::kReserved], 0);
+    EXPECT_EQ(bs[f::kExtendedSignature], 0x29);
+    EXPECT_EQ(Get32(bs, f::kVolumeSerial), 0x12345678u);
+    EXPECT_EQ(std::memcmp(bs.data() + f::kVolumeLabel, "AB\0\0\0\0\0\0\0\0\0", 11), 0);
+    EXPECT_EQ(std::string(bs.begin() + f::kFileSystemType, bs.begin() + f::kBootCode), "FAT16   ");
+    EXPECT_EQ(bs[f::kBootCode], 0xCC) << "the loader is left alone";
+    EXPECT_EQ(bs[sdk::record::kSignature], 0x55);
     EXPECT_EQ(bs[0x1FF], 0xAA);
 }
 
@@ -105,22 +110,22 @@ TEST(BootRecords, SuppliedBootSectorKeepsItsIdentity) {
     Sector bs{};
     std::memcpy(bs.data(), "\xEB\x58\x90MYOEM123", 11);
     bs[0x15] = 0xF0;
-    bs[0x24] = 0x00;
-    bs[0x26] = 0x28;
-    std::memcpy(bs.data() + 0x2B, "OLD LABEL  FAT32   ", 19);
+    bs[f::kDriveNumber] = 0x00;
+    bs[f::kExtendedSignature] = 0x28;
+    std::memcpy(bs.data() + f::kVolumeLabel, "OLD LABEL  FAT32   ", 19);
     const uint8_t noLabel[11] = {};
     sdk::VolumeGeometry g = workedExample();
     g.fatBits = 12;
     sdk::FillBootSector(bs.data(), g, false, noLabel, 1);
     EXPECT_EQ(std::string(bs.begin(), bs.begin() + 11), "\xEB\x58\x90MYOEM123");
     EXPECT_EQ(bs[0x15], 0xF0);
-    EXPECT_EQ(bs[0x24], 0x00);
-    EXPECT_EQ(bs[0x26], 0x28);
-    EXPECT_EQ(bs[0x0D], 8);
-    EXPECT_EQ(Get16(bs, 0x16), 122);
-    EXPECT_EQ(Get32(bs, 0x27), 1u);
-    EXPECT_EQ(std::memcmp(bs.data() + 0x2B, std::string(11, '\0').data(), 11), 0);
-    EXPECT_EQ(std::string(bs.begin() + 0x36, bs.begin() + 0x3E), "FAT12   ");
+    EXPECT_EQ(bs[f::kDriveNumber], 0x00);
+    EXPECT_EQ(bs[f::kExtendedSignature], 0x28);
+    EXPECT_EQ(bs[f::kSectorsPerCluster], 8);
+    EXPECT_EQ(Get16(bs, f::kSectorsPerFat), 122);
+    EXPECT_EQ(Get32(bs, f::kVolumeSerial), 1u);
+    EXPECT_EQ(std::memcmp(bs.data() + f::kVolumeLabel, std::string(11, '\0').data(), 11), 0);
+    EXPECT_EQ(std::string(bs.begin() + f::kFileSystemType, bs.begin() + f::kBootCode), "FAT12   ");
 }
 
 TEST(BootRecords, TotalSectorsFieldBySize) {
@@ -130,8 +135,8 @@ TEST(BootRecords, TotalSectorsFieldBySize) {
         g.partitionSectors = p;
         Sector bs{};
         sdk::FillBootSector(bs.data(), g, true, label, 0);
-        EXPECT_EQ(Get16(bs, 0x13), p <= 65535 ? p : 0u) << p;
-        EXPECT_EQ(Get32(bs, 0x20), p <= 65535 ? 0u : p) << p;
+        EXPECT_EQ(Get16(bs, f::kTotalSectors16), p <= 65535 ? p : 0u) << p;
+        EXPECT_EQ(Get32(bs, f::kTotalSectors32), p <= 65535 ? 0u : p) << p;
     }
 }
 

@@ -12,9 +12,13 @@
 #include "os/Resources.h"
 #include "sdk/format/BootRecords.h"
 #include "sdk/core/ResultCodes.h"
-#include "sdk/format/VolumeGeometry.h"
+#include "sdk/format/OnDiskFields.h"
 
 namespace {
+
+namespace f = sdk::record::boot;
+namespace pe = sdk::record::entry;
+constexpr size_t kEntry = sdk::record::kPartitionEntry;
 
 using fmt_test::FakeKey;
 using fmt_test::Format;
@@ -64,25 +68,27 @@ TEST(FatFormatter, WorkedExampleBytes) {
 
     const Sector mbr = key.sector(0);
     const auto loader = os::findResource("SDKBIN", 1);
-    EXPECT_EQ(std::memcmp(mbr.data(), loader.data(), 0x1BE), 0);
+    EXPECT_EQ(std::memcmp(mbr.data(), loader.data(), kEntry), 0);
     const uint8_t entry[16] = {0x80, 1, 1, 0, 0x06, 15, 63, 247, 63, 0, 0, 0, 0x51, 0xD0, 3, 0};
-    EXPECT_EQ(std::memcmp(mbr.data() + 0x1BE, entry, 16), 0);
+    EXPECT_EQ(std::memcmp(mbr.data() + kEntry, entry, 16), 0);
     for (size_t i = 0x1CE; i < 0x1FE; ++i) ASSERT_EQ(mbr[i], 0);
     EXPECT_EQ(Get16(mbr, 0x1FE), 0xAA55);
 
-    // The boot sector is the template with our fields; everything else is the template's.
-    Sector expected;
-    const auto templ = os::findResource("SDKBIN", 2);
-    std::memcpy(expected.data(), templ.data(), 512);
-    const uint8_t noLabel[11] = {};
+    // The boot sector byte for byte is ReferenceImage's (fat16.hex, fixed clock); here: the
+    // serial comes from the os clock when nothing fixes it, there is no label, and the loader
+    // is the template's.
     const Sector bs = key.sector(63);
-    sdk::VolumeGeometry g{16, 63, 63, 250000, 249937, 16, 8, 122};
-    const uint32_t serial = Get32(bs, 0x27);
+    const uint32_t serial = Get32(bs, f::kVolumeSerial);
     EXPECT_TRUE(serial == sdk::DrawVolumeSerial(before) || serial == sdk::DrawVolumeSerial(after));
-    sdk::FillBootSector(expected.data(), g, true, noLabel, serial);
-    EXPECT_EQ(bs, expected);
-    EXPECT_EQ(std::string(bs.begin() + 3, bs.begin() + 11), "TSN01.01");
-    EXPECT_EQ(std::string(bs.begin() + 0x36, bs.begin() + 0x3E), "FAT16   ");
+    EXPECT_EQ(std::string(bs.begin() + f::kVolumeLabel, bs.begin() + f::kFileSystemType),
+              std::string(11, '\0'));
+    const auto templ = os::findResource("SDKBIN", 2);
+    EXPECT_EQ(std::memcmp(bs.data() + f::kBootCode, templ.data() + f::kBootCode,
+                          sdk::record::kSignature - f::kBootCode),
+              0);
+    EXPECT_EQ(std::string(bs.begin() + f::kOemName, bs.begin() + f::kOemName + 8), "TSN01.01");
+    EXPECT_EQ(std::string(bs.begin() + f::kFileSystemType, bs.begin() + f::kBootCode),
+              "FAT16   ");
 
     Sector fat{};
     fat[0] = 0xF8;
@@ -106,7 +112,7 @@ TEST(FatFormatter, LabelGoesToBootSectorAndRootEntry) {
     sdk::FormatRequest request = FreshRequest();
     request.SetLabel("DATAKITE");
     ASSERT_EQ(Format(key, request), 0u);
-    EXPECT_EQ(std::memcmp(key.sector(63).data() + 0x2B, "DATAKITE\0\0\0", 11), 0);
+    EXPECT_EQ(std::memcmp(key.sector(63).data() + f::kVolumeLabel, "DATAKITE\0\0\0", 11), 0);
     EXPECT_EQ(std::memcmp(key.sector(308).data(), "DATAKITE   \x08", 12), 0);
 }
 
@@ -189,15 +195,15 @@ TEST(FatFormatter, UnusableKeyWritesNothing) {
 FakeKey previouslyFormattedKey(uint8_t endHead, const char* type) {
     FakeKey key = exampleKey();
     Sector mbr{};
-    std::memset(mbr.data(), 0x5A, 0x1BE);
-    mbr[0x1BE] = 0x80;
-    mbr[0x1BE + 5] = endHead;
-    mbr[0x1BE + 8] = 63;
+    std::memset(mbr.data(), 0x5A, kEntry);
+    mbr[kEntry + pe::kBootIndicator] = 0x80;
+    mbr[kEntry + pe::kEndHead] = endHead;
+    mbr[kEntry + pe::kFirstSector] = 63;
     key.setSector(0, mbr);
     Sector bs{};
     std::memcpy(bs.data(), "\xEB\x3C\x90OWNOEM  ", 11);
-    std::memcpy(bs.data() + 0x36, type, 8);
-    std::memset(bs.data() + 0x3E, 0x90, 0x1C0);
+    std::memcpy(bs.data() + f::kFileSystemType, type, 8);
+    std::memset(bs.data() + f::kBootCode, 0x90, 0x1C0);
     key.setSector(63, bs);
     return key;
 }
@@ -212,18 +218,18 @@ TEST(FatFormatter, ReusesTheKeysRecordsWhenTheyPass) {
     EXPECT_EQ(key.requests[1], (R{R::Read, 63, 1}));
     const Sector mbr = key.sector(0);
     EXPECT_EQ(mbr[0x1BD], 0x5A);
-    EXPECT_EQ(mbr[0x1BE + 4], 0x06);
+    EXPECT_EQ(mbr[kEntry + pe::kType], 0x06);
     const Sector bs = key.sector(63);
     EXPECT_EQ(std::string(bs.begin() + 3, bs.begin() + 11), "OWNOEM  ");
     EXPECT_EQ(bs[0x100], 0x90);
-    EXPECT_EQ(Get16(bs, 0x16), 122);
+    EXPECT_EQ(Get16(bs, f::kSectorsPerFat), 122);
     EXPECT_EQ(key.sector(308)[11], 0x08) << "the label entry is written";
 
     // Reused records follow the request's label entry as the templates do.
     FakeKey unlabelled = previouslyFormattedKey(15, "FAT16   ");
     request.SetWriteLabelEntry(0);
     ASSERT_EQ(Format(unlabelled, request), 0u);
-    EXPECT_EQ(Get16(unlabelled.sector(63), 0x16), 122) << "the records were reused";
+    EXPECT_EQ(Get16(unlabelled.sector(63), f::kSectorsPerFat), 122) << "the records were reused";
     EXPECT_EQ(unlabelled.sector(308)[0], 0) << "no label entry";
     EXPECT_EQ(unlabelled.sector(308)[11], 0);
 }
@@ -236,11 +242,12 @@ TEST(FatFormatter, RefusedReuseFallsBackToTheTemplates) {
         sdk::FormatRequest request;
         ASSERT_EQ(Format(key, request), 0u);
         const auto loader = os::findResource("SDKBIN", 1);
-        EXPECT_EQ(std::memcmp(key.sector(0).data(), loader.data(), 0x1BE), 0) << type;
+        EXPECT_EQ(std::memcmp(key.sector(0).data(), loader.data(), kEntry), 0) << type;
         const Sector bs = key.sector(63);
         EXPECT_EQ(std::string(bs.begin() + 3, bs.begin() + 11), "TSN01.01") << type;
         const auto templ = os::findResource("SDKBIN", 2);
-        EXPECT_EQ(std::memcmp(bs.data() + 0x3E, templ.data() + 0x3E, 0x1C0), 0) << type;
+        EXPECT_EQ(std::memcmp(bs.data() + f::kBootCode, templ.data() + f::kBootCode, 0x1C0), 0)
+            << type;
     }
 }
 
@@ -251,16 +258,16 @@ TEST(FatFormatter, CustomBootSectorKeepsItsIdentity) {
     Sector custom{};
     std::memcpy(custom.data(), "\xEB\x3C\x0EMYDOS7.0", 11);
     custom[0x15] = 0xF0;
-    custom[0x0D] = 99;
-    std::memset(custom.data() + 0x3E, 0x33, 0x1C0);
+    custom[f::kSectorsPerCluster] = 99;
+    std::memset(custom.data() + f::kBootCode, 0x33, 0x1C0);
     request.SetBootSector(custom.data());
     ASSERT_EQ(Format(key, request), 0u);
     const Sector bs = key.sector(63);
     EXPECT_EQ(std::string(bs.begin(), bs.begin() + 11), "\xEB\x3C\x0EMYDOS7.0");
     EXPECT_EQ(bs[0x15], 0xF0);
-    EXPECT_EQ(bs[0x0D], 8);
+    EXPECT_EQ(bs[f::kSectorsPerCluster], 8);
     EXPECT_EQ(bs[0x100], 0x33);
-    EXPECT_EQ(std::string(bs.begin() + 0x36, bs.begin() + 0x3E), "FAT16   ");
+    EXPECT_EQ(std::string(bs.begin() + f::kFileSystemType, bs.begin() + f::kBootCode), "FAT16   ");
 }
 
 TEST(FatFormatter, CustomGeometryPutsThePartitionAtSector32) {
@@ -269,9 +276,9 @@ TEST(FatFormatter, CustomGeometryPutsThePartitionAtSector32) {
     sdk::FormatRequest request = FreshRequest();
     request.SetGeometry(6, 32);
     ASSERT_EQ(Format(key, request), 0u);
-    EXPECT_EQ(Get32(key.sector(0), 0x1BE + 8), 32u);
-    EXPECT_EQ(Get32(key.sector(32), 0x1C), 32u);
-    EXPECT_EQ(Get16(key.sector(32), 0x1A), 6);
+    EXPECT_EQ(Get32(key.sector(0), kEntry + pe::kFirstSector), 32u);
+    EXPECT_EQ(Get32(key.sector(32), f::kHiddenSectors), 32u);
+    EXPECT_EQ(Get16(key.sector(32), f::kHeads), 6);
     EXPECT_EQ(key.writes()[1], (R{R::Write, 32, 1}));
 }
 
@@ -279,7 +286,7 @@ struct TypeByteHook : sdk::FormatRequest {
     void AdjustLayout(uint8_t* mbr, uint8_t* bootSectors) override {
         ++calls;
         sawTemplateSignature = bootSectors[0x1FE] == 0x55;
-        mbr[0x1C2] = 0x0E;
+        mbr[kEntry + pe::kType] = 0x0E;
         if (throwAfter) throw std::runtime_error("hook failed");
     }
     int calls = 0;
@@ -297,7 +304,7 @@ TEST(FatFormatter, AdjustLayoutChangesWhatIsWrittenAndMayThrow) {
         ASSERT_EQ(Format(key, request), 0u) << throws;
         EXPECT_EQ(request.calls, 1);
         EXPECT_TRUE(request.sawTemplateSignature);
-        EXPECT_EQ(key.sector(0)[0x1C2], 0x0E) << throws;
+        EXPECT_EQ(key.sector(0)[kEntry + pe::kType], 0x0E) << throws;
     }
 }
 
@@ -309,12 +316,12 @@ TEST(FatFormatter, FourGiBKeyGetsTheLimitedPartition) {
     sdk::FormatRequest request = FreshRequest();
     ASSERT_EQ(Format(key, request), 0u);
     const Sector mbr = key.sector(0);
-    EXPECT_EQ(Get32(mbr, 0x1BE + 12), 2097344u);
-    EXPECT_EQ(mbr[0x1BE + 7], (8388608u / 255 / 63 - 1) & 0xFF);
+    EXPECT_EQ(Get32(mbr, kEntry + pe::kSectorCount), 2097344u);
+    EXPECT_EQ(mbr[kEntry + pe::kEndCylinder], (8388608u / 255 / 63 - 1) & 0xFF);
     const Sector bs = key.sector(63);
-    EXPECT_EQ(Get32(bs, 0x20), 2097344u);
-    EXPECT_EQ(Get16(bs, 0x16), 256);
-    EXPECT_EQ(bs[0x0D], 32);
+    EXPECT_EQ(Get32(bs, f::kTotalSectors32), 2097344u);
+    EXPECT_EQ(Get16(bs, f::kSectorsPerFat), 256);
+    EXPECT_EQ(bs[f::kSectorsPerCluster], 32);
     EXPECT_EQ(key.writes().back(), (R{R::Write, 63 + 1 + 512, 1}));
 }
 

@@ -9,9 +9,12 @@
 #include "machine/Storage.h"
 #include "machine/Win98UsbStorage.h"
 #include "sdk/core/ResultCodes.h"
+#include "sdk/format/OnDiskFields.h"
 
 namespace fmt_test {
 namespace {
+
+namespace f = sdk::record::boot;
 
 using machine::sim::IoRequestRecord;
 using machine::sim::KeyAttachment;
@@ -42,8 +45,9 @@ size_t driverQueriesAfterLastWrite(const std::vector<IoRequestRecord>& requests)
 
 bool bootSectorWritten(SimKey& key) {
     std::vector<uint8_t> sector(512);
-    return key.storage()->read(63, sector) && sector[0x1FE] == 0x55 && sector[0x1FF] == 0xAA &&
-           std::memcmp(sector.data() + 0x36, "FAT16   ", 8) == 0;
+    return key.storage()->read(63, sector) && sector[sdk::record::kSignature] == 0x55 &&
+           sector[sdk::record::kSignature + 1] == 0xAA &&
+           std::memcmp(sector.data() + f::kFileSystemType, "FAT16   ", 8) == 0;
 }
 
 struct FamilyCase {

@@ -6,24 +6,29 @@
 #include "FakeKey.h"
 #include "FormatTestSupport.h"
 #include "sdk/format/LayoutSources.h"
+#include "sdk/format/OnDiskFields.h"
 
 namespace {
+
+namespace f = sdk::record::boot;
+namespace pe = sdk::record::entry;
+constexpr size_t kEntry = sdk::record::kPartitionEntry;
 
 using fmt_test::FakeKey;
 using fmt_test::Sector;
 
 Sector mbrWithEntry(uint8_t bootIndicator, uint8_t endHead, uint32_t first) {
     Sector mbr{};
-    mbr[0x1BE] = bootIndicator;
-    mbr[0x1BE + 5] = endHead;
-    std::memcpy(mbr.data() + 0x1BE + 8, &first, 4);
+    mbr[kEntry + pe::kBootIndicator] = bootIndicator;
+    mbr[kEntry + pe::kEndHead] = endHead;
+    std::memcpy(mbr.data() + kEntry + pe::kFirstSector, &first, 4);
     return mbr;
 }
 
 Sector bootSectorOfType(const char* type, uint8_t code = 0xFA) {
     Sector bs{};
-    std::memcpy(bs.data() + 0x36, type, std::strlen(type));
-    bs[0x3E] = code;
+    std::memcpy(bs.data() + f::kFileSystemType, type, std::strlen(type));
+    bs[f::kBootCode] = code;
     return bs;
 }
 

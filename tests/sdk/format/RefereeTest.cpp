@@ -11,8 +11,13 @@
 #include "FormatTestSupport.h"
 #include "Referees.h"
 #include "sdk/format/FatLayout.h"
+#include "sdk/format/OnDiskFields.h"
 
 namespace {
+
+namespace f = sdk::record::boot;
+namespace pe = sdk::record::entry;
+constexpr size_t kEntry = sdk::record::kPartitionEntry;
 
 using fmt_test::FakeKey;
 using fmt_test::Get16;
@@ -92,8 +97,9 @@ TEST(Referees, FsckAndMtoolsAcceptEveryRow) {
         request.SetLabel(label);
         ASSERT_EQ(fmt_test::Format(key, request), 0u);
         const fmt_test::Sector bs = key.sector(63);
-        const uint32_t p = Get32(key.sector(0), 0x1BE + 12);
-        const uint32_t clusters = sdk::ClusterCount(p, Get16(bs, 0x16), bs[0x0D]);
+        const uint32_t p = Get32(key.sector(0), kEntry + pe::kSectorCount);
+        const uint32_t clusters =
+            sdk::ClusterCount(p, Get16(bs, f::kSectorsPerFat), bs[f::kSectorsPerCluster]);
         EXPECT_LE(clusters, 65524u);
 
         fmt_test::ScratchFolder folder;
@@ -113,14 +119,16 @@ TEST(Referees, FsckAndMtoolsAcceptEveryRow) {
         const std::string at = Quoted(image.string() + "@@" + std::to_string(63 * 512));
         const auto info = RunCommand("minfo -i " + at + " ::");
         EXPECT_EQ(info.exitCode, 0) << info.output;
-        EXPECT_NE(info.output.find("sectors per fat: " + std::to_string(Get16(bs, 0x16))),
-                  std::string::npos)
+        EXPECT_NE(
+            info.output.find("sectors per fat: " + std::to_string(Get16(bs, f::kSectorsPerFat))),
+            std::string::npos)
             << info.output;
         const auto dir = RunCommand("mdir -i " + at + " ::");
         EXPECT_EQ(dir.exitCode, 0) << dir.output;
         EXPECT_NE(dir.output.find("Volume in drive : is " + label), std::string::npos)
             << dir.output;
-        EXPECT_EQ(freeBytes(dir.output), static_cast<long long>(clusters) * bs[0x0D] * 512)
+        EXPECT_EQ(freeBytes(dir.output),
+                  static_cast<long long>(clusters) * bs[f::kSectorsPerCluster] * 512)
             << dir.output;
     }
 }

@@ -1,28 +1,22 @@
 #pragma once
 // Independent readers of our images: fsck.fat (dosfstools) and mtools, run as processes on image
-// files that a fake key writes out.
-#include <cstdint>
-#include <filesystem>
-#include <string>
-#include <vector>
-
+// files that a fake key writes out, through the tests' common host-tool runner.
 #include "common/FatCheck.h"
+#include "common/HostTool.h"
 #include "common/ScratchFolder.h"
 
 namespace fmt_test {
 
-struct CommandResult {
-    int exitCode = -1;
-    std::string output;  // standard output and standard error together
-};
+using CommandResult = zdtest::ToolResult;
+using ScratchFolder = zdtest::ScratchFolder;
 
-// Runs a shell command line.
-CommandResult RunCommand(const std::string& commandLine);
+// A shell command line's exit code and output.
+inline CommandResult RunCommand(const std::string& commandLine) {
+    return zdtest::runShellCommand(commandLine);
+}
 
 // Single-quoted for the shell.
-std::string Quoted(const std::filesystem::path& path);
-
-using ScratchFolder = zdtest::ScratchFolder;
+inline std::string Quoted(const std::string& text) { return zdtest::shellQuoted(text); }
 
 using zdtest::FsckRemarks;
 

@@ -153,20 +153,25 @@ TEST(ToolOptions, BadValuesAreRefusedWithTheirReason) {
     }
 }
 
-TEST(ToolOptions, ImageIsRequiredUnlessAskingForHelp) {
+TEST(ToolOptions, ImageOrDeviceIsRequiredUnlessAskingForHelpOrVersion) {
     const ParsedOptions none = ParseToolOptions({"--size", "8M"});
     EXPECT_FALSE(none.ok);
     EXPECT_EQ(none.error, "either --image FILE or --device auto|/dev/sdX is needed");
     const ParsedOptions help = ParseToolOptions({"--help"});
     EXPECT_TRUE(help.ok);
     EXPECT_TRUE(help.options.help);
+    const ParsedOptions version = ParseToolOptions({"--version"});
+    EXPECT_TRUE(version.ok);
+    EXPECT_TRUE(version.options.version);
+    EXPECT_FALSE(version.options.help);
 }
 
 // Every option the parser knows is in the usage text.
 TEST(ToolOptions, UsageNamesEveryOption) {
     for (const char* name : {"--image", "--size", "--geometry", "--firmware", "--serial", "--label",
                              "--no-reuse", "--active", "--no-label-entry", "--custom-geometry",
-                             "--boot-sector", "--family", "--verbose", "--time-scale", "--help"}) {
+                             "--boot-sector", "--family", "--verbose", "--time-scale", "--help",
+                             "--version"}) {
         EXPECT_NE(UsageText().find(name), std::string::npos) << name;
         EXPECT_EQ(ParseToolOptions({name}).error.find("unknown option"), std::string::npos) << name;
     }

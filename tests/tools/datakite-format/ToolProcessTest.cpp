@@ -266,7 +266,7 @@ TEST(DatakiteFormatProcess, ABootSectorFileThatIsNoBootSectorIsRefused) {
 TEST(DatakiteFormatProcess, HelpNamesTheOptions) {
     const auto run = RunDatakiteFormat({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(contains(run.output, "usage: datakite-format --image FILE")) << run.output;
+    EXPECT_TRUE(contains(run.output, "Usage: datakite-format --image FILE")) << run.output;
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "boot/harness/HostTool.h"
+#include "common/HostTool.h"
 #include "common/ScratchFolder.h"
 
 namespace dktest {

@@ -58,6 +58,18 @@ TEST(LaunchOptionsTest, EveryKeySettingReachesTheKey) {
     EXPECT_EQ(o.screenshots, std::filesystem::path("shots"));
 }
 
+TEST(LaunchOptionsTest, HelpAndVersionAreAskedForApartAndBothInTheUsage) {
+    const LaunchOptions help = parse({"--help"});
+    EXPECT_TRUE(help.help);
+    EXPECT_FALSE(help.version);
+    const LaunchOptions version = parse({"--version"});
+    EXPECT_TRUE(version.version);
+    EXPECT_FALSE(version.help);
+    for (const char* name : {"--help", "--version"}) {
+        EXPECT_NE(zdsim::LaunchUsage().find(name), std::string::npos) << name;
+    }
+}
+
 TEST(LaunchOptionsTest, DevicesWithoutTimesOrLettersTakeTheNextOnes) {
     struct Case {
         std::vector<std::string> args;

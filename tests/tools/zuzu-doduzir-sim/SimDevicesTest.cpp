@@ -9,7 +9,7 @@
 #include "LaunchOptions.h"
 #include "PlugSchedule.h"
 #include "SimDevices.h"
-#include "boot/harness/HostTool.h"
+#include "common/HostTool.h"
 #include "machine/Machine.h"
 #include "machine/sim/SimMachine.h"
 #include "machine/sim/storage/SimStorageStack.h"

@@ -39,7 +39,7 @@ TEST(ZuzuDoduzirProcess, AnswersItsOptionsAndRefusesOthers) {
     };
     const Case cases[] = {
         {"--help", 0, "usage: zuzu-doduzir [--help | --version]"},
-        {"--version", 0, "zuzu-doduzir " ZD_PROJECT_VERSION "\n"},
+        {"--version", 0, "zuzu-doduzir (Zuzu Doduzir) " ZD_PROJECT_VERSION "\n"},
         {"--format", 2, "zuzu-doduzir: unknown option \"--format\"\nusage:"},
         {"/dev/sdb", 2, "zuzu-doduzir: unexpected \"/dev/sdb\""},
         {"--help --version", 2, "zuzu-doduzir: one option at a time\nusage:"},

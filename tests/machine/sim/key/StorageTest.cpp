@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 
+#include "common/HostTool.h"
 #include "KeyCommands.h"
 #include "machine/sim/key/ImageFileStorage.h"
 #include "machine/sim/key/MemoryStorage.h"
@@ -51,15 +52,9 @@ Bytes fileBytes(const fs::path& path, uint64_t offset, size_t length) {
     return b;
 }
 
-std::string tool(const char* name) {
-    for (const char* dir : {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}) {
-        const fs::path p = fs::path(dir) / name;
-        if (fs::exists(p)) return p.string();
-    }
-    return {};
-}
+std::string tool(const char* name) { return zdtest::findHostTool(name); }
 
-int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+int run(const std::string& command) { return zdtest::runShellCommand(command).exitCode; }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/HostTool.h"
 #include "machine/sim/key/ImageFileStorage.h"
 #include "machine/sim/key/MemoryStorage.h"
 #include "machine/sim/plug/FactoryVolume.h"
@@ -13,19 +14,12 @@ namespace {
 
 // The exit code and output of a shell command line (test code: the host's fsck.fat judges).
 int run(const std::string& command, std::string& output) {
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return -1;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const zdtest::ToolResult r = zdtest::runShellCommand(command);
+    output += r.output;
+    return r.exitCode;
 }
 
-std::string fsckFat() {
-    for (const char* path : {"/usr/sbin/fsck.fat", "/sbin/fsck.fat", "/usr/bin/fsck.fat"})
-        if (std::filesystem::exists(path)) return path;
-    return {};
-}
+std::string fsckFat() { return zdtest::findHostTool("fsck.fat"); }
 
 // From the smallest size with 2 KiB clusters to the largest FAT16 holds with 32 KiB ones.
 TEST(FactoryVolumeTest, TheHostsFileSystemCheckAcceptsIt) {

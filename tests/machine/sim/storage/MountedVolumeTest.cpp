@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/HostTool.h"
 #include "StorageStackFixture.h"
 #include "machine/sim/key/ImageFileStorage.h"
 #include "os/Process.h"
@@ -11,23 +12,12 @@
 namespace storagetest {
 namespace {
 
-std::string tool(const char* name) {
-    for (const char* dir : {"/usr/sbin/", "/sbin/", "/usr/bin/", "/bin/"}) {
-        const std::string path = std::string(dir) + name;
-        if (std::filesystem::exists(path)) return path;
-    }
-    return {};
-}
+std::string tool(const char* name) { return zdtest::findHostTool(name); }
 
 // Runs a shell command line of host tools; its exit code and output.
 std::pair<int, std::string> run(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return {-1, {}};
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    const zdtest::ToolResult r = zdtest::runShellCommand(command);
+    return {r.exitCode, r.output};
 }
 
 // The free bytes mdir reports ("10 166 272 bytes free").

@@ -20,4 +20,10 @@ std::string findHostTool(std::string_view name);
 // its standard input. Waits for it to end.
 ToolResult runHostTool(const std::vector<std::string>& args, std::string_view input = {});
 
+// Runs a shell command line (sh -c), for pipes, redirections and environment settings.
+ToolResult runShellCommand(const std::string& commandLine);
+
+// `text` single-quoted for the shell.
+std::string shellQuoted(const std::string& text);
+
 }  // namespace zdtest

@@ -1,4 +1,4 @@
-#include "boot/harness/HostTool.h"
+#include "common/HostTool.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -113,6 +113,16 @@ ToolResult runHostTool(const std::vector<std::string>& args, std::string_view in
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+ToolResult runShellCommand(const std::string& commandLine) {
+    return runHostTool({"sh", "-c", commandLine});
+}
+
+std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
 }
 
 }  // namespace zdtest
