@@ -93,6 +93,8 @@ std::string GuestMachine::start(const GuestSpec& spec) {
     std::vector<std::string> make = {std::string(ZD_GUEST_SCRIPTS) + "/make-initramfs.sh",
                                      kernel->string(), (folder_ / "initrd.gz").string()};
     for (const fs::path& p : spec.programs) make.insert(make.end(), {"--program", p.string()});
+    for (const auto& [host, guest] : spec.files)
+        make.insert(make.end(), {"--file", host.string() + ":" + guest.string()});
     const RunResult made = runToEnd(make, std::chrono::seconds(300));
     if (made.status != 0) return "the initramfs could not be made:\n" + made.output;
 

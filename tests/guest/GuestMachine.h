@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -30,6 +31,8 @@ struct GuestSpec {
     std::vector<std::filesystem::path> sticks;  // raw images on QEMU's usb-storage
     std::filesystem::path systemDisk;           // raw image on SATA; empty: a blank 32 MiB one
     std::vector<std::filesystem::path> programs;
+    // Host files at guest paths (with the libraries they load): what ldd does not see.
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> files;
     int memoryMiB = 384;
     std::chrono::seconds lifetime{600};  // QEMU and the devices are killed after this
 };

@@ -9,6 +9,9 @@ export PATH=/opt/zd/bin:/bin
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t tmpfs -o mode=1777 tmpfs /tmp
+# Shared memory, as every Linux system has it: the program's single-instance mutex lives there.
+mkdir -p /dev/shm
+mount -t tmpfs -o mode=1777 tmpfs /dev/shm
 mkdir -p /root
 while read -r module params; do
   insmod "/modules/$module" $params || echo "zd-guest: insmod $module failed"

@@ -63,7 +63,9 @@ add_with_libraries() {
 while [ $# -gt 0 ]; do
   case $1 in
     --program) [ -x "$2" ] || fail "no program $2"
-               add_with_libraries "$2" "/opt/zd/bin/$(basename "$2")"; shift 2 ;;
+               add_with_libraries "$2" "/opt/zd/bin/$(basename "$2")"
+               # Debug information only fills the guest's memory (a sanitizer build's most).
+               strip --strip-debug "$stage/opt/zd/bin/$(basename "$2")"; shift 2 ;;
     --file) add_with_libraries "${2%%:*}" "${2#*:}"; shift 2 ;;
     *) fail "unknown argument $1" ;;
   esac

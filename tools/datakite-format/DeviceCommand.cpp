@@ -20,7 +20,6 @@ namespace job = bootutility::job;
 namespace lx = machine::linuxhost;
 
 constexpr int kOneDatakiteText = 25;  // "This utility is designed to work with only one Datakite..."
-constexpr uint16_t kDatakiteVendorId = 0x3A1D;
 
 // The key's drive letter as the SDK knows it; 0 when it has none.
 char driveOf(const sdk::DeviceHandle& key) {
@@ -38,24 +37,7 @@ std::string checkBeforeSearch(const ToolOptions& options, lx::LinuxMachine& pc, 
         if (refusal.empty()) refusal = lx::accessProblem(*pc.devices().diskAt(letter));
         return refusal;
     }
-    for (char c = 'E'; c <= 'Z'; ++c) {
-        const auto disk = pc.devices().diskAt(c);
-        if (disk && disk->vendorId == kDatakiteVendorId) {
-            if (std::string problem = lx::accessProblem(*disk); !problem.empty()) return problem;
-        }
-    }
-    return {};
-}
-
-// The Datakites the system shows now, whether or not discovery has told of each yet: a second
-// key that is still settling must stop the run as surely as one discovery has announced.
-int datakitesPresent(lx::LinuxMachine& pc) {
-    int count = 0;
-    for (char c = 'E'; c <= 'Z'; ++c) {
-        const auto disk = pc.devices().diskAt(c);
-        if (disk && disk->vendorId == kDatakiteVendorId) ++count;
-    }
-    return count;
+    return lx::datakiteAccessProblem(pc.devices());
 }
 
 // What must not be formatted, now that the key is known; empty when it may be.
@@ -110,7 +92,8 @@ int RunDeviceCommand(const ToolOptions& options, const std::optional<BootSector>
         const char letter = key.Record() ? driveOf(key) : 0;
         if (letter == 0) {
             // refused or not found: told above
-        } else if (arrival.KeysSeen() > 1 || datakitesPresent(*pc) > 1) {
+        } else if (arrival.KeysSeen() > 1 || lx::datakitesPresent(pc->devices()) > 1) {
+            // A second key still settling stops the run as surely as one discovery announced.
             out << AppText(kOneDatakiteText);
         } else if (wanted != 0 && letter != wanted) {
             err << "datakite-format: " << options.device << " is not the Datakite plugged in\n";

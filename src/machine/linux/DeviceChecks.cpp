@@ -11,6 +11,8 @@ namespace machine::linuxhost {
 
 namespace {
 
+constexpr uint16_t kDatakiteVendorId = 0x3A1D;
+
 constexpr const char* kSystemMounts[] = {"/", "/boot", "/boot/efi", "/efi", "/usr", "/var",
                                          "/home", "/opt", "/srv", "/nix"};
 
@@ -82,6 +84,25 @@ std::string accessProblem(const UsbDisk& disk) {
                    "or run as root.";
     }
     return {};
+}
+
+std::string datakiteAccessProblem(const DeviceTable& devices) {
+    for (char c = 'E'; c <= 'Z'; ++c) {
+        const auto disk = devices.diskAt(c);
+        if (disk && disk->vendorId == kDatakiteVendorId) {
+            if (std::string problem = accessProblem(*disk); !problem.empty()) return problem;
+        }
+    }
+    return {};
+}
+
+int datakitesPresent(const DeviceTable& devices) {
+    int count = 0;
+    for (char c = 'E'; c <= 'Z'; ++c) {
+        const auto disk = devices.diskAt(c);
+        if (disk && disk->vendorId == kDatakiteVendorId) ++count;
+    }
+    return count;
 }
 
 }  // namespace machine::linuxhost

@@ -18,5 +18,10 @@ std::string systemMountOn(const UsbDisk& disk);
 std::string unmountProblem(const UsbDisk& disk);
 // Read-write access to the disk's SCSI generic, block and HID nodes; otherwise what to install.
 std::string accessProblem(const UsbDisk& disk);
+// The first Datakite on the system (by its USB vendor id) that this user may not use; empty when
+// there is none.
+std::string datakiteAccessProblem(const DeviceTable& devices);
+// The Datakites the system shows now, whether or not discovery has told of each yet.
+int datakitesPresent(const DeviceTable& devices);
 
 }  // namespace machine::linuxhost

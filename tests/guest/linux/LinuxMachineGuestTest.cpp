@@ -1,15 +1,18 @@
 // datakite-format --device on the real Linux machine layer, in a guest with virtual Datakites,
 // a plain USB stick of another maker and a system disk. One guest serves every case; they run
-// in order (the keys are plugged and pulled between them). fsck.fat and mtools on the host judge
-// the key's image afterwards, and the stick and the system disk must not change at all.
+// in order (the keys are plugged and pulled between them, once during a format). fsck.fat and
+// mtools on the host judge the key's image afterwards, and the stick and the system disk must
+// not change at all.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "common/HostTool.h"
 #include "GuestMachine.h"
@@ -22,6 +25,7 @@ namespace fs = std::filesystem;
 
 constexpr size_t kKey = 0;
 constexpr size_t kProtectedKey = 1;
+const fs::path kGuestPlugins = "/opt/zd/plugins/platforms";
 
 std::string fileBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -40,6 +44,18 @@ uint32_t firstPartition(const fs::path& image) {
     if (b.size() < 512) return 0;
     const auto* p = reinterpret_cast<const uint8_t*>(b.data()) + 446 + 8;
     return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24;
+}
+
+// Waits until the key's command log, past offset, shows a WRITE(10): the format has begun to
+// write. False when none came within the bound.
+bool firstWriteAfter(const fs::path& log, size_t offset, std::chrono::seconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string text = fileBytes(log);
+        if (text.size() > offset && text.find(" cdb=2a", offset) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 class LinuxMachineGuest : public testing::Test {
@@ -63,6 +79,10 @@ protected:
         spec.sticks.push_back(stick_);
         spec.systemDisk = system_;
         spec.programs.push_back(ZD_DATAKITE_FORMAT);
+        spec.programs.push_back(ZD_GUEST_WINDOW);
+        spec.files.push_back({ZD_QT_OFFSCREEN_PLUGIN, kGuestPlugins / "libqoffscreen.so"});
+        // The programs, Qt and a sanitizer build's runtime live in the guest's memory.
+        spec.memoryMiB = 1024;
         guest_ = GuestMachine::boot(spec, error_).release();
         if (guest_ != nullptr) guest_->unplugKey(kProtectedKey);  // one key for the first cases
     }
@@ -89,6 +109,12 @@ protected:
                            As::Root, std::chrono::seconds(120));
     }
     static fs::path keyImage() { return folder_ / "key.img"; }
+    // The first key alone, once the guest has seen it come.
+    static void onlyTheKey() {
+        ASSERT_TRUE(guest_->unplugKey(kProtectedKey));
+        ASSERT_TRUE(guest_->plugKey(kKey));
+        guest_->run("sleep 3");
+    }
     // fsck.fat's remarks on the key's first partition (none: clean).
     static std::vector<std::string> fsckKey() {
         const uint32_t start = firstPartition(keyImage());
@@ -164,6 +190,48 @@ TEST_F(LinuxMachineGuest, TwoKeysGiveTheOneDatakiteMessageAndAWriteProtectedKeyI
     EXPECT_NE(protectedKey.out.find("The Datakite is write protected."), std::string::npos)
         << protectedKey.out << protectedKey.err;
     EXPECT_NE(protectedKey.out.find("status=1"), std::string::npos) << protectedKey.out;
+}
+
+// The application's window over the key the last cases formatted: its drive, capacity and
+// firmware show, and Start formats it.
+TEST_F(LinuxMachineGuest, TheWindowShowsTheKeyAndStartFormatsIt) {
+    onlyTheKey();
+    const GuestResult r = guest_->run("QT_QPA_PLATFORM=offscreen QT_QPA_PLATFORM_PLUGIN_PATH=" +
+                                          kGuestPlugins.string() + " zd-guest-window; echo status=$?",
+                                      As::Root, std::chrono::seconds(120));
+    EXPECT_NE(r.out.find("status=0"), std::string::npos) << r.out << r.err;
+    const size_t shown = r.out.find("shown: ");
+    ASSERT_NE(shown, std::string::npos) << r.out << r.err;
+    const std::string line = r.out.substr(shown, r.out.find('\n', shown) - shown);
+    EXPECT_TRUE(line.find("E:\\ |") != std::string::npos || line.find("F:\\ |") != std::string::npos)
+        << line;
+    EXPECT_NE(line.find("| 15.8 MB | FW: 4.30"), std::string::npos) << line;
+    EXPECT_NE(r.out.find("formated successfully"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ended"), std::string::npos) << r.out;
+    EXPECT_EQ(fsckKey(), std::vector<std::string>{});
+}
+
+// The key goes while the format writes to it. What is left to write then, and the key's time of
+// not being ready after the format, leave the run well short of its end when the key is pulled.
+TEST_F(LinuxMachineGuest, AKeyPulledOutDuringTheFormatEndsInAnErrorNeverSuccess) {
+    onlyTheKey();
+    const fs::path log = folder_ / "key.commands";
+    const size_t logged = fileBytes(log).size();
+    const GuestResult started = guest_->run(
+        "(datakite-format --device auto --yes </dev/null >/tmp/pulled.out 2>&1; "
+        "echo status=$? >>/tmp/pulled.out) &");
+    ASSERT_EQ(started.status, 0) << started.err;
+    ASSERT_TRUE(firstWriteAfter(log, logged, std::chrono::seconds(60))) << fileBytes(log).substr(logged);
+    ASSERT_TRUE(guest_->unplugKey(kKey));
+    const GuestResult r = guest_->run(
+        "i=0; while ! grep -q status= /tmp/pulled.out && [ $i -lt 100 ]; do sleep 1; i=$((i+1)); "
+        "done; cat /tmp/pulled.out",
+        As::Root, std::chrono::seconds(120));
+    EXPECT_NE(r.out.find("status="), std::string::npos) << "the run did not end: " << r.out;
+    EXPECT_EQ(r.out.find("status=0"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("successfully"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Failed to format the Datakite."), std::string::npos) << r.out;
+    guest_->plugKey(kKey);
 }
 
 }  // namespace
