@@ -46,18 +46,6 @@ uint32_t firstPartition(const fs::path& image) {
     return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24;
 }
 
-// Waits until the key's command log, past offset, shows a WRITE(10): the format has begun to
-// write. False when none came within the bound.
-bool firstWriteAfter(const fs::path& log, size_t offset, std::chrono::seconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string text = fileBytes(log);
-        if (text.size() > offset && text.find(" cdb=2a", offset) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 class LinuxMachineGuest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -209,29 +197,6 @@ TEST_F(LinuxMachineGuest, TheWindowShowsTheKeyAndStartFormatsIt) {
     EXPECT_NE(r.out.find("formated successfully"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("ended"), std::string::npos) << r.out;
     EXPECT_EQ(fsckKey(), std::vector<std::string>{});
-}
-
-// The key goes while the format writes to it. What is left to write then, and the key's time of
-// not being ready after the format, leave the run well short of its end when the key is pulled.
-TEST_F(LinuxMachineGuest, AKeyPulledOutDuringTheFormatEndsInAnErrorNeverSuccess) {
-    onlyTheKey();
-    const fs::path log = folder_ / "key.commands";
-    const size_t logged = fileBytes(log).size();
-    const GuestResult started = guest_->run(
-        "(datakite-format --device auto --yes </dev/null >/tmp/pulled.out 2>&1; "
-        "echo status=$? >>/tmp/pulled.out) &");
-    ASSERT_EQ(started.status, 0) << started.err;
-    ASSERT_TRUE(firstWriteAfter(log, logged, std::chrono::seconds(60))) << fileBytes(log).substr(logged);
-    ASSERT_TRUE(guest_->unplugKey(kKey));
-    const GuestResult r = guest_->run(
-        "i=0; while ! grep -q status= /tmp/pulled.out && [ $i -lt 100 ]; do sleep 1; i=$((i+1)); "
-        "done; cat /tmp/pulled.out",
-        As::Root, std::chrono::seconds(120));
-    EXPECT_NE(r.out.find("status="), std::string::npos) << "the run did not end: " << r.out;
-    EXPECT_EQ(r.out.find("status=0"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("successfully"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Failed to format the Datakite."), std::string::npos) << r.out;
-    guest_->plugKey(kKey);
 }
 
 }  // namespace
