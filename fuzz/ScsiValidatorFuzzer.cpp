@@ -1,0 +1,43 @@
+// The SCSI validator of a key's volume fed arbitrary INQUIRY, identify, REQUEST SENSE and vendor
+// replies (the input's form: common/SimKeyBench.h). Whatever the key answers, the verdict is one
+// of the three, and a key taken as valid has its record filled.
+#include <cstdint>
+
+#include "common/FuzzCheck.h"
+#include "common/SimKeyBench.h"
+#include "sdk/core/Verdict.h"
+#include "sdk/discovery/DeviceValidation.h"
+
+namespace {
+
+void run(const uint8_t* data, size_t size, std::vector<uint8_t>* recording) {
+    if (size < 2) return;
+    const auto& variants = zdfuzz::KeyVariants();
+    zdfuzz::ReplyScript script(data + 2, size - 2);
+    script.recording = recording;
+    zdfuzz::SimKeyBench bench(variants[data[0] % variants.size()], script, data[1]);
+    for (int attempt = 0; attempt < 2; ++attempt) {  // Windows 98 asks again after a failure
+        sdk::DeviceRecord record = bench.VolumeRecord();
+        const uint32_t verdict = sdk::ValidateDevice(record);
+        zdfuzz::require(verdict == sdk::kVerdictValid || verdict == sdk::kVerdictInvalid ||
+                            verdict == sdk::kVerdictUndecided,
+                        "a verdict is valid, invalid or undecided");
+        if (verdict == sdk::kVerdictValid) {
+            zdfuzz::require(record.Status() == sdk::kStatusConnected, "a valid key is connected");
+            zdfuzz::require(record.Serial().size() <= 16, "a serial is 16 characters at most");
+        }
+        if (verdict != sdk::kVerdictUndecided) break;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zdfuzz::WriteSeedsIfAsked(run);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    run(data, size, nullptr);
+    return 0;
+}
