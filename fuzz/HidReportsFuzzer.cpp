@@ -12,7 +12,6 @@
 #include "sdk/discovery/DeviceValidation.h"
 #include "sdk/format/DepositAreaInfo.h"
 #include "sdk/transport/HidCommandChannel.h"
-#include "sdk/transport/HidReportChannel.h"
 
 namespace {
 
@@ -28,16 +27,11 @@ constexpr Command kCommands[] = {{0x0040, 20, true},  {0x004A, 16, true}, {0x010
                                  {0x0007, 70, false}};
 
 void run(const uint8_t* data, size_t size, std::vector<uint8_t>* recording) {
-    if (size < 2) return;
-    const auto& variants = zdfuzz::KeyVariants();
-    zdfuzz::ReplyScript script(data + 2, size - 2);
-    script.recording = recording;
-    zdfuzz::ReplyScript noScript(nullptr, 0);  // the SCSI side answers as it always does
-    zdfuzz::SimKeyBench bench(variants[data[0] % variants.size()], noScript, data[1]);
+    zdfuzz::SimKeyBench bench(data, size, recording, zdfuzz::Replies::Hid);
     machine::sim::SimPlugBoard board(bench.Pc());
     machine::sim::PluggedDevice plugged = board.plugKeyInterface(bench.Key());
     machine::sim::HidFaults faults;
-    faults.rewriteInput = [&script](std::vector<uint8_t>& report) { script.apply(report); };
+    faults.rewriteInput = [&bench](std::vector<uint8_t>& report) { bench.Script().apply(report); };
     plugged.hid->setFaults(faults);
 
     sdk::DeviceRecord record;
@@ -71,13 +65,4 @@ void run(const uint8_t* data, size_t size, std::vector<uint8_t>* recording) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    sdk::SetHidReportTrace([](std::string_view) {});
-    zdfuzz::WriteSeedsIfAsked(run);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    run(data, size, nullptr);
-    return 0;
-}
+ZD_BENCH_FUZZER(run)

@@ -13,11 +13,7 @@
 namespace {
 
 void run(const uint8_t* data, size_t size, std::vector<uint8_t>* recording) {
-    if (size < 2) return;
-    const auto& variants = zdfuzz::KeyVariants();
-    zdfuzz::ReplyScript script(data + 2, size - 2);
-    script.recording = recording;
-    zdfuzz::SimKeyBench bench(variants[data[0] % variants.size()], script, data[1]);
+    zdfuzz::SimKeyBench bench(data, size, recording, zdfuzz::Replies::Scsi);
     sdk::DeviceRecord record = bench.KeyRecord();
     const sdk::DeviceHandle handle(&record);
 
@@ -42,12 +38,4 @@ void run(const uint8_t* data, size_t size, std::vector<uint8_t>* recording) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    zdfuzz::WriteSeedsIfAsked(run);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    run(data, size, nullptr);
-    return 0;
-}
+ZD_BENCH_FUZZER(run)

@@ -15,6 +15,7 @@
 #include "sdk/core/FirmwareVersion.h"
 #include "sdk/support/Singleton.h"
 #include "sdk/transport/HIDHandleMgr.h"
+#include "sdk/transport/HidReportChannel.h"
 
 namespace zdfuzz {
 
@@ -88,18 +89,24 @@ void StartFuzzing() {
         os::enterPrivateSpace(std::filesystem::temp_directory_path() /
                               ("zd-fuzz-" + std::to_string(getpid())));
         if (std::getenv("ZD_FUZZ_VERBOSE") == nullptr) os::setDebugOutputHook([](std::string_view) {});
+        sdk::SetHidReportTrace([](std::string_view) {});
         return true;
     }();
     (void)started;
 }
 
-SimKeyBench::SimKeyBench(const KeyVariant& variant, ReplyScript& script, uint8_t failingCommand) {
+SimKeyBench::SimKeyBench(const uint8_t* data, size_t size, std::vector<uint8_t>* recording,
+                         Replies replies)
+    : script_(data + 2, size - 2) {
     StartFuzzing();
+    script_.recording = recording;
+    const KeyVariant& variant = KeyVariants()[data[0] % KeyVariants().size()];
     pc_ = machine::sim::SimMachine::install(variant.family);
     key_ = std::make_shared<machine::sim::SimKey>(variant.settings);
-    ReplyScript* replies = &script;
-    key_->rewriteReplies([replies](std::span<const uint8_t>, std::span<uint8_t> reply) { replies->apply(reply); });
-    if (failingCommand != 0) key_->failCommand(failingCommand);
+    if (replies == Replies::Scsi) {
+        key_->rewriteReplies([this](std::span<const uint8_t>, std::span<uint8_t> reply) { script_.apply(reply); });
+    }
+    if (data[1] != 0) key_->failCommand(data[1]);
     keyId_ = pc_->storageStack().attachKey(machine::sim::KeyAttachment::removable('E', key_));
 }
 
@@ -138,7 +145,7 @@ sdk::DeviceRecord SimKeyBench::KeyRecord() const {
     return r;
 }
 
-void WriteSeedsIfAsked(void (*run)(const uint8_t* data, size_t size, std::vector<uint8_t>* recording)) {
+void WriteSeedsIfAsked(BenchRun run) {
     const char* folder = std::getenv("ZD_FUZZ_WRITE_SEEDS");
     if (folder == nullptr) return;
     std::filesystem::create_directories(folder);

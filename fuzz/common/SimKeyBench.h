@@ -48,10 +48,16 @@ const std::vector<KeyVariant>& KeyVariants();
 // log lines go nowhere (to standard error with ZD_FUZZ_VERBOSE set).
 void StartFuzzing();
 
+// Which replies the script plays: the SCSI data of the key's commands, or the input reports of
+// its HID interface (the fuzzer hands the script to the interface itself).
+enum class Replies { Scsi, Hid };
+
 class SimKeyBench {
 public:
-    // The PC of the variant's family with the key at E:, its replies passing through script.
-    SimKeyBench(const KeyVariant& variant, ReplyScript& script, uint8_t failingCommand);
+    // The PC of the input's key variant with the key at E:, the input's failing command set, and
+    // the rest of the input as the reply script. The input holds at least two bytes. recording:
+    // see ReplyScript.
+    SimKeyBench(const uint8_t* data, size_t size, std::vector<uint8_t>* recording, Replies replies);
     ~SimKeyBench();
     SimKeyBench(const SimKeyBench&) = delete;
     SimKeyBench& operator=(const SimKeyBench&) = delete;
@@ -64,8 +70,10 @@ public:
 
     const std::shared_ptr<machine::sim::SimKey>& Key() const { return key_; }
     machine::sim::SimMachine& Pc() const { return *pc_; }
+    ReplyScript& Script() { return script_; }
 
 private:
+    ReplyScript script_;
     std::shared_ptr<machine::sim::SimMachine> pc_;
     std::shared_ptr<machine::sim::SimKey> key_;
     uint32_t keyId_ = 0;
@@ -74,6 +82,18 @@ private:
 // The seed corpus of a bench fuzzer: with ZD_FUZZ_WRITE_SEEDS=<folder> set, run(input) is called
 // once for every key variant with a recording script, each recorded input is written to the
 // folder, and the program ends. Called from LLVMFuzzerInitialize.
-void WriteSeedsIfAsked(void (*run)(const uint8_t* data, size_t size, std::vector<uint8_t>* recording));
+using BenchRun = void (*)(const uint8_t* data, size_t size, std::vector<uint8_t>* recording);
+void WriteSeedsIfAsked(BenchRun run);
 
 }  // namespace zdfuzz
+
+// libFuzzer's entry points of a bench fuzzer whose input run plays.
+#define ZD_BENCH_FUZZER(run)                                                  \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) {                      \
+        zdfuzz::WriteSeedsIfAsked(run);                                       \
+        return 0;                                                             \
+    }                                                                         \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { \
+        if (size >= 2) run(data, size, nullptr);                              \
+        return 0;                                                             \
+    }
