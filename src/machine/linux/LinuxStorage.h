@@ -4,10 +4,10 @@
 //   the device table; no other disk has a drive.
 // - "\\.\E:" opens the key's whole disk; SCSI pass-through goes to SG_IO on the key's SCSI
 //   generic node (PassThroughCall.h).
-// - Locking a key's volume unmounts each mounted partition of it (this needs root; otherwise
-//   a mounted partition makes the lock fail) and then opens the disk exclusively (O_EXCL), so
-//   that no mount and no other exclusive user can come between. A partition kept busy fails
-//   the lock. When commands ran under the lock (a format), the exclusive hold outlives the
+// - Locking a key's volume unmounts each mounted partition of it (as root with the mount
+//   system calls, otherwise through the disk service: Unmounter.h) and then opens the disk
+//   exclusively (O_EXCL), so that no mount and no other exclusive user can come between
+//   (DiskLock.h). A partition kept busy fails the lock. When commands ran under the lock (a format), the exclusive hold outlives the
 //   handle until the volume's label is written, the last step of a format, so that no
 //   automounter mounts the volume half-made.
 // - Files and the label on a key's volume are written through the disk's node with the FAT
@@ -21,6 +21,7 @@
 #include "machine/Storage.h"
 #include "machine/linux/DeviceTable.h"
 #include "machine/linux/DrivePaths.h"
+#include "machine/linux/Unmounter.h"
 
 namespace machine::fat {
 class FatVolume;
@@ -31,7 +32,8 @@ namespace machine::linuxhost {
 
 class LinuxStorage : public Storage {
 public:
-    explicit LinuxStorage(DeviceTable& devices);
+    // Without an unmounter, the one for this process's rights (unmounterFor).
+    explicit LinuxStorage(DeviceTable& devices, std::unique_ptr<Unmounter> unmounter = nullptr);
     ~LinuxStorage() override;
 
     uint32_t getLogicalDrives() override;
@@ -90,6 +92,7 @@ private:
     std::vector<KeyMount> keyMounts() const;
 
     DeviceTable& devices_;
+    std::unique_ptr<Unmounter> unmounter_;
     mutable std::mutex mutex_;
     std::map<Handle, OpenFile> files_;
     std::map<char, Hold> holds_;
