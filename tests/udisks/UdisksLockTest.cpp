@@ -11,7 +11,6 @@
 #include <fstream>
 
 #include "DiskServiceRig.h"
-#include "machine/SystemErrors.h"
 #include "machine/linux/DiskLock.h"
 #include "machine/linux/UdisksUnmounter.h"
 #include "os/DebugOutput.h"
@@ -71,10 +70,10 @@ protected:
 
 TEST_P(UdisksLockTest, UnmountsThePartitionAndHoldsTheDiskAlone) {
     const auto unmount = unmounter();
-    uint32_t error = 99;
-    std::shared_ptr<int> held = lockDisk(rig_->diskRecord(), *unmount, error);
-    ASSERT_NE(held, nullptr) << log_.text();
-    EXPECT_EQ(error, 0u);
+    std::string problem = "unset";
+    std::shared_ptr<int> held = lockDisk(rig_->diskRecord(), *unmount, problem);
+    ASSERT_NE(held, nullptr) << problem;
+    EXPECT_EQ(problem, "");
     EXPECT_FALSE(rig_->partitionMounted());
     EXPECT_FALSE(othersCanClaim(rig_->disk()));
     // While held, the service itself cannot mount the partition again.
@@ -92,21 +91,18 @@ TEST_P(UdisksLockTest, AFileOpenOnThePartitionFailsTheLockAndSaysWhy) {
     std::ofstream open(mountPoint_ + "/held.txt");
     ASSERT_TRUE(open.is_open());
     const auto unmount = unmounter();
-    uint32_t error = 0;
-    EXPECT_EQ(lockDisk(rig_->diskRecord(), *unmount, error), nullptr);
-    // Access denied is what the job turns into "another application has access" (code 3).
-    EXPECT_EQ(error, kErrorAccessDenied);
+    std::string problem;
+    EXPECT_EQ(lockDisk(rig_->diskRecord(), *unmount, problem), nullptr);
     EXPECT_TRUE(rig_->partitionMounted());
-    const std::string logged = log_.text();
-    EXPECT_NE(logged.find("volume lock of " + rig_->disk() + " failed: " + rig_->partition() +
-                          " stays mounted on " + mountPoint_ + ": "),
-              std::string::npos)
-        << logged;
-    EXPECT_NE(logged.find("busy"), std::string::npos) << logged;
+    const std::string start = "volume lock of " + rig_->disk() + " failed: " +
+                              rig_->partition() + " stays mounted on " + mountPoint_ + ": ";
+    EXPECT_EQ(problem.substr(0, start.size()), start) << problem;
+    EXPECT_NE(problem.find("busy"), std::string::npos) << problem;
+    EXPECT_EQ(log_.text(), problem + "\n");
     open.close();
     // Once the file is closed the same lock goes through.
-    const auto held = lockDisk(rig_->diskRecord(), *unmount, error);
-    EXPECT_NE(held, nullptr) << log_.text();
+    const auto held = lockDisk(rig_->diskRecord(), *unmount, problem);
+    EXPECT_NE(held, nullptr) << problem;
     EXPECT_FALSE(rig_->partitionMounted());
 }
 

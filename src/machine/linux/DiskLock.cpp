@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "machine/SystemErrors.h"
 #include "machine/linux/LinuxStorage.h"
 #include "os/DebugOutput.h"
 
@@ -17,8 +16,10 @@ namespace {
 // per round. Beyond this, an unmount that reports success without effect would loop forever.
 constexpr int kMaxRounds = 64;
 
-void logLockFailure(const UsbDisk& disk, const std::string& what) {
-    os::debugOutput("volume lock of " + disk.node + " failed: " + what + "\n");
+std::string lockFailure(const UsbDisk& disk, const std::string& what) {
+    const std::string problem = "volume lock of " + disk.node + " failed: " + what;
+    os::debugOutput(problem + "\n");
+    return problem;
 }
 
 }  // namespace
@@ -30,33 +31,26 @@ bool onDisk(const Mount& m, const UsbDisk& disk) {
     return false;
 }
 
-bool unmountDisk(const UsbDisk& disk, Unmounter& unmounter, const MountReader& mounts) {
+std::string unmountDisk(const UsbDisk& disk, Unmounter& unmounter, const MountReader& mounts) {
     for (int round = 0; round < kMaxRounds; ++round) {
         const std::vector<Mount> now = mounts();
         // The last mount listed lies innermost: mounts stacked on it come later.
         auto m = now.rbegin();
         while (m != now.rend() && !onDisk(*m, disk)) ++m;
-        if (m == now.rend()) return true;
+        if (m == now.rend()) return {};
         std::string why;
-        if (!unmounter.unmount(*m, why)) {
-            logLockFailure(disk, m->source + " stays mounted on " + m->mountPoint + ": " + why);
-            return false;
-        }
+        if (!unmounter.unmount(*m, why))
+            return lockFailure(disk, m->source + " stays mounted on " + m->mountPoint + ": " + why);
     }
-    logLockFailure(disk, "its file systems stay mounted");
-    return false;
+    return lockFailure(disk, "its file systems stay mounted");
 }
 
-std::shared_ptr<int> lockDisk(const UsbDisk& disk, Unmounter& unmounter, uint32_t& error,
+std::shared_ptr<int> lockDisk(const UsbDisk& disk, Unmounter& unmounter, std::string& problem,
                               const MountReader& mounts) {
-    error = kErrorAccessDenied;
-    if (!unmountDisk(disk, unmounter, mounts)) return nullptr;
+    problem = unmountDisk(disk, unmounter, mounts);
+    if (!problem.empty()) return nullptr;
     auto fd = openShared(disk.node, O_RDWR | O_EXCL);
-    if (!fd) {
-        logLockFailure(disk, std::string("no exclusive open: ") + std::strerror(errno));
-        return nullptr;
-    }
-    error = 0;
+    if (!fd) problem = lockFailure(disk, std::string("no exclusive open: ") + std::strerror(errno));
     return fd;
 }
 

@@ -4,9 +4,9 @@
 // (O_EXCL), which no mount and no other exclusive opener can share. Why a lock fails (a busy or
 // foreign mount, a refusal of the disk service, another exclusive user) goes to the debug
 // output as one line, so that the job's "another application" message is never the only trace.
-#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "machine/linux/MountTable.h"
@@ -20,13 +20,13 @@ using MountReader = std::function<std::vector<Mount>()>;
 // Whether the mount's device is the disk or one of its partitions.
 bool onDisk(const Mount& mount, const UsbDisk& disk);
 
-// Unmounts everything mounted from the disk; false (and the log line) when something stays.
-bool unmountDisk(const UsbDisk& disk, Unmounter& unmounter,
-                 const MountReader& mounts = currentMounts);
+// Unmounts everything mounted from the disk; empty when nothing stays, else why (also logged).
+std::string unmountDisk(const UsbDisk& disk, Unmounter& unmounter,
+                        const MountReader& mounts = currentMounts);
 
-// Unmounts the disk, then opens its node read-write and exclusively; null with the platform's
-// error (access denied) in `error` when either step fails.
-std::shared_ptr<int> lockDisk(const UsbDisk& disk, Unmounter& unmounter, uint32_t& error,
+// Unmounts the disk, then opens its node read-write and exclusively; null with why in
+// `problem` (also logged) when either step fails.
+std::shared_ptr<int> lockDisk(const UsbDisk& disk, Unmounter& unmounter, std::string& problem,
                               const MountReader& mounts = currentMounts);
 
 }  // namespace machine::linuxhost

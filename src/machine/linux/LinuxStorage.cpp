@@ -154,9 +154,8 @@ uint32_t LinuxStorage::lockVolume(OpenFile& file) {
         // Ours from an earlier lock whose label is still to come: taken over.
         held->second.used = false;
     } else {
-        uint32_t error = 0;
-        auto fd = lockDisk(*disk, *unmounter_, error);
-        if (!fd) return error;
+        auto fd = lockDisk(*disk, *unmounter_, lockProblem_);
+        if (!fd) return kErrorAccessDenied;
         holds_[file.letter] = Hold{disk->name, fd, false};
     }
     file.locked = true;
@@ -183,6 +182,11 @@ void LinuxStorage::releaseHold(char letter) {
         volumes_.erase(v);
     }
     holds_.erase(hold);
+}
+
+std::string LinuxStorage::lockProblem() const {
+    std::lock_guard lock(mutex_);
+    return lockProblem_;
 }
 
 void LinuxStorage::forgetDrive(char letter) {
@@ -218,7 +222,8 @@ bool LinuxStorage::deviceIoControl(Handle handle, uint32_t code, const void* in,
             }
             const auto disk = devices_.diskAt(file.letter);
             if (!disk) error = kErrorDeviceNotConnected;
-            else if (!unmountDisk(*disk, *unmounter_)) error = kErrorAccessDenied;
+            else if (lockProblem_ = unmountDisk(*disk, *unmounter_); !lockProblem_.empty())
+                error = kErrorAccessDenied;
             if (const auto v = volumes_.find(file.letter); v != volumes_.end()) v->second->dismount();
             break;
         }

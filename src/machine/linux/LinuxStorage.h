@@ -56,6 +56,8 @@ public:
 
     // A path of the Linux tree as a drive path (DrivePaths.h), with the keys' mounts now.
     std::string drivePathOf(const std::string& path) const;
+    // Why the last volume lock or dismount failed; empty when it went through.
+    std::string lockProblem() const;
     // The key's disk went: its holds and file system go too.
     void forgetDrive(char letter);
 
@@ -98,6 +100,7 @@ private:
     std::map<char, Hold> holds_;
     std::map<char, std::shared_ptr<fat::FatVolume>> volumes_;
     Handle nextHandle_ = 0x100;
+    std::string lockProblem_;
 };
 
 // An open file descriptor, closed when the last share goes; null when the open failed (errno

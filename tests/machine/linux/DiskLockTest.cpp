@@ -9,7 +9,6 @@
 #include <fstream>
 
 #include "common/ScratchFolder.h"
-#include "machine/SystemErrors.h"
 #include "machine/linux/DiskLock.h"
 #include "machine/linux/UdisksUnmounter.h"
 #include "os/DebugOutput.h"
@@ -76,10 +75,10 @@ protected:
 
 TEST_F(DiskLockTest, TakesOffTheDisksMountsInnermostFirstAndLeavesOthers) {
     ScriptedUnmounter unmounter(table_);
-    uint32_t error = 99;
-    const auto fd = lockDisk(disk_, unmounter, error, reader());
+    std::string problem = "unset";
+    const auto fd = lockDisk(disk_, unmounter, problem, reader());
     ASSERT_NE(fd, nullptr) << log_.text();
-    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(problem, "");
     EXPECT_EQ(unmounter.calls,
               (std::vector<std::string>{"/mnt/whole", "/media/u/KEY/inner", "/media/u/KEY"}));
     ASSERT_EQ(table_.size(), 2u);
@@ -107,20 +106,17 @@ TEST_F(DiskLockTest, AFileSystemThatStaysMountedFailsTheLockAndSaysWhy) {
         ScriptedUnmounter unmounter(table_);
         unmounter.refuse = c.refuse;
         unmounter.withoutEffect = c.withoutEffect;
-        uint32_t error = 0;
-        EXPECT_EQ(lockDisk(disk_, unmounter, error, reader()), nullptr);
-        EXPECT_EQ(error, kErrorAccessDenied);
-        const auto lines = log_.lines();
-        ASSERT_FALSE(lines.empty());
-        EXPECT_NE(lines[0].find(disk_.node), std::string::npos) << lines[0];
-        EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+        std::string problem;
+        EXPECT_EQ(lockDisk(disk_, unmounter, problem, reader()), nullptr);
+        EXPECT_EQ(problem, "volume lock of " + disk_.node + " failed: " + c.logged);
+        EXPECT_EQ(log_.lines().front(), problem);
     }
 }
 
 TEST_F(DiskLockTest, TheRefusalStopsTheUnmounting) {
     ScriptedUnmounter unmounter(table_);
     unmounter.refuse = "/media/u/KEY/inner";
-    EXPECT_FALSE(unmountDisk(disk_, unmounter, reader()));
+    EXPECT_NE(unmountDisk(disk_, unmounter, reader()), "");
     // The outer mount stays: taking it off under a busy inner one would be refused anyway.
     EXPECT_EQ(unmounter.calls, (std::vector<std::string>{"/mnt/whole", "/media/u/KEY/inner"}));
 }
@@ -128,12 +124,11 @@ TEST_F(DiskLockTest, TheRefusalStopsTheUnmounting) {
 TEST_F(DiskLockTest, AnotherExclusiveUserFailsTheLockAndSaysWhy) {
     disk_.node = (scratch_ / "gone").string();
     ScriptedUnmounter unmounter(table_);
-    uint32_t error = 0;
-    EXPECT_EQ(lockDisk(disk_, unmounter, error, reader()), nullptr);
-    EXPECT_EQ(error, kErrorAccessDenied);
-    EXPECT_NE(log_.text().find("volume lock of " + disk_.node + " failed: no exclusive open"),
-              std::string::npos)
-        << log_.text();
+    std::string problem;
+    EXPECT_EQ(lockDisk(disk_, unmounter, problem, reader()), nullptr);
+    EXPECT_EQ(problem, "volume lock of " + disk_.node +
+                           " failed: no exclusive open: No such file or directory");
+    EXPECT_EQ(log_.lines().front(), problem);
 }
 
 TEST(UnmounterChoiceTest, RootUsesTheMountCallsEveryoneElseTheDiskService) {
