@@ -98,6 +98,10 @@ bool DiskServiceRig::start() {
             std::vector<std::string>{kUdevd}, scratch_ / "udevd.log", kDaemonLimit);
         if (!waitFor("the udev daemon", {"udevadm", "control", "--ping"})) return false;
     }
+    // An ordinary user's test process reaches the bus's socket in here.
+    std::filesystem::permissions(scratch_.path(), std::filesystem::perms::owner_all |
+                                                      std::filesystem::perms::group_exec |
+                                                      std::filesystem::perms::others_exec);
     std::string config = kBusConfig;
     config.replace(config.find("@SOCKET@"), 8, (scratch_ / "bus").string());
     std::ofstream(scratch_ / "bus.conf") << config;
