@@ -48,6 +48,13 @@ std::string checkKey(lx::LinuxMachine& pc, char letter) {
     return lx::systemMountOn(*disk);
 }
 
+// Why the volume lock failed, if it did: the job's own text names no cause, and the debug
+// output that has the line may be quiet.
+void tellLockProblem(lx::LinuxMachine& pc, std::ostream& err) {
+    const std::string problem = pc.linuxStorage().lockProblem();
+    if (!problem.empty()) err << "datakite-format: " << problem << "\n";
+}
+
 bool confirmed(const ToolOptions& options, std::ostream& out, std::ostream& err) {
     if (options.yes) return true;
     if (!os::standardInputIsTerminal()) {
@@ -107,10 +114,7 @@ int RunDeviceCommand(const ToolOptions& options, const std::optional<BootSector>
                 status = TellOutcome(RunJob(options, bootSector, key, err), out);
             else
                 status = kExitBadInput;
-            // The job's own text names no cause; the debug output may be quiet.
-            const std::string lockProblem = pc->linuxStorage().lockProblem();
-            if (status != kExitFormatted && !lockProblem.empty())
-                err << "datakite-format: " << lockProblem << "\n";
+            if (status != kExitFormatted) tellLockProblem(*pc, err);
         }
     }
     machine::setCurrent(nullptr);

@@ -7,9 +7,9 @@
 // - Locking a key's volume unmounts each mounted partition of it (as root with the mount
 //   system calls, otherwise through the disk service: Unmounter.h) and then opens the disk
 //   exclusively (O_EXCL), so that no mount and no other exclusive user can come between
-//   (DiskLock.h). A partition kept busy fails the lock. When commands ran under the lock (a format), the exclusive hold outlives the
-//   handle until the volume's label is written, the last step of a format, so that no
-//   automounter mounts the volume half-made.
+//   (DiskLock.h). A partition kept busy fails the lock. When commands ran under the lock (a
+//   format), the exclusive hold outlives the handle until the volume's label is written, the
+//   last step of a format, so that no automounter mounts the volume half-made.
 // - Files and the label on a key's volume are written through the disk's node with the FAT
 //   volume code, never through a mount; volume information and free space are read from the
 //   volume's boot sector and FAT.
