@@ -20,7 +20,7 @@ protected:
     // Queues the connection event of drive E and runs passes until it leaves the queue; the
     // number of the pass that executed it (0: dropped or still there after max passes).
     int passesUntilConnected(int maxPasses = 20) {
-        CDeviceEventConnectWin event;
+        CDeviceEventConnectWin event(platform());
         event.Record() = volumeRecord('E');
         poll.RegisterEvent(event);
         for (int pass = 1; pass <= maxPasses; ++pass) {
@@ -54,7 +54,7 @@ TEST_F(ConnectionEventTest, ANewKeyOnXPIsReadyAfterFourCountedPasses) {
 TEST_F(ConnectionEventTest, ANewKeyOnXPIsReadyOnceTwelveSecondsHavePassed) {
     start(Family::WinXP);
     plugVolume(makeKey());
-    CDeviceEventConnectWin event;
+    CDeviceEventConnectWin event(platform());
     event.Record() = volumeRecord('E');
     EXPECT_EQ(event.TimeLimit(), 12000u);
     EXPECT_FALSE(event.TestReady());
@@ -99,7 +99,7 @@ TEST_F(ConnectionEventTest, WithoutRawAccessARemovableVolumeIsReadyAsSoonAsItVal
     auto key = makeKey();
     machine::sim::writeFactoryVolume(*key->storage(), key->settings().sectorCount, 1234567);
     plugVolume(key);
-    CDeviceEventConnectWin event;
+    CDeviceEventConnectWin event(platform());
     event.Record() = volumeRecord('E');
     EXPECT_TRUE(event.TestReady());
     EXPECT_EQ(event.Record().Serial(), "1234567");
@@ -120,7 +120,7 @@ TEST_F(ConnectionEventTest, TimeBasesByFamilyAndDeviceType) {
                                                  {Family::WinXP, 8}};
     for (const auto& [family, base] : bases) {
         start(family);
-        EXPECT_EQ(CDeviceEventConnectWin().Base(), base) << machine::sim::familyInfo(family).name;
+        EXPECT_EQ(CDeviceEventConnectWin(platform()).Base(), base) << machine::sim::familyInfo(family).name;
         SdkFini();
     }
     struct Limit {
@@ -128,7 +128,7 @@ TEST_F(ConnectionEventTest, TimeBasesByFamilyAndDeviceType) {
     };
     for (const Limit& l : {Limit{kDeviceTypeCdRom, 6000, 2}, Limit{kDeviceTypeHid, 8000, 2},
                            Limit{kDeviceTypeRemovable, 12000, 4}, Limit{kDeviceTypeOther, 8, 4}}) {
-        CDeviceEventConnectWin event(8);
+        CDeviceEventConnectWin event(kPlatformTypeWinXP);
         event.Record().SetDeviceType(l.type);
         EXPECT_EQ(event.TimeLimit(), l.ms) << l.type;
         EXPECT_EQ(event.RequiredCount(), l.count) << l.type;
@@ -139,7 +139,7 @@ TEST_F(ConnectionEventTest, TimeBasesByFamilyAndDeviceType) {
 // the base and every merge restarts the clock.
 TEST_F(ConnectionEventTest, MergesCountRestartTheClockAndDoubleTheBaseOnce) {
     start(Family::WinXP);
-    CDeviceEventConnectWin queued(8), notice(8);
+    CDeviceEventConnectWin queued(kPlatformTypeWinXP), notice(kPlatformTypeWinXP);
     queued.Record().SetDeviceType(kDeviceTypeRemovable);
     queued.Merge(notice);
     EXPECT_EQ(queued.Count(), 0u);
@@ -154,7 +154,7 @@ TEST_F(ConnectionEventTest, MergesCountRestartTheClockAndDoubleTheBaseOnce) {
     queued.Merge(notice);
     EXPECT_EQ(queued.Base(), 16u) << "doubled at count 2 only";
     DeviceEvent removal(kEventDisconnection);
-    CDeviceEventConnectWin fresh(8);
+    CDeviceEventConnectWin fresh(kPlatformTypeWinXP);
     fresh.Merge(removal);
     EXPECT_EQ(fresh.Count(), 1u) << "a removal always counts";
 }

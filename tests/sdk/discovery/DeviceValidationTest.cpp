@@ -30,7 +30,7 @@ protected:
         key = keyWith(std::move(settings));
         plugVolume(key);
         record = volumeRecord('E', type);
-        return ValidateDevice(record);
+        return ValidateDevice(record, platform());
     }
 
     std::shared_ptr<machine::sim::SimKey> key;
@@ -104,11 +104,11 @@ TEST_F(DeviceValidationTest, UnansweredCommandsLeaveTheVerdictOpenOrRefuse) {
     plugVolume(key);
     record = volumeRecord('E');
     key->failCommand(3);  // INQUIRY, identify, then REQUEST SENSE (firmware 4.30)
-    EXPECT_EQ(ValidateDevice(record), kVerdictUndecided) << "REQUEST SENSE failed";
+    EXPECT_EQ(ValidateDevice(record, platform()), kVerdictUndecided) << "REQUEST SENSE failed";
     key->failCommand(1);
-    EXPECT_EQ(ValidateDevice(record), kVerdictInvalid) << "INQUIRY failed on the NT family";
+    EXPECT_EQ(ValidateDevice(record, platform()), kVerdictInvalid) << "INQUIRY failed on the NT family";
     DeviceRecord nowhere = volumeRecord('K');
-    EXPECT_EQ(ValidateDevice(nowhere), kVerdictUndecided) << "a volume that cannot be opened";
+    EXPECT_EQ(ValidateDevice(nowhere, platform()), kVerdictUndecided) << "a volume that cannot be opened";
 }
 
 TEST_F(DeviceValidationTest, OnWindows98AFailedInquiryIsTriedAgain) {
@@ -117,8 +117,8 @@ TEST_F(DeviceValidationTest, OnWindows98AFailedInquiryIsTriedAgain) {
     plugVolume(key);
     record = volumeRecord('E');
     key->failCommand(1);
-    EXPECT_EQ(ValidateDevice(record), kVerdictUndecided);
-    EXPECT_EQ(ValidateDevice(record), kVerdictValid);
+    EXPECT_EQ(ValidateDevice(record, platform()), kVerdictUndecided);
+    EXPECT_EQ(ValidateDevice(record, platform()), kVerdictValid);
 }
 
 TEST_F(DeviceValidationTest, AVolumeOfAnotherTypeThanItsUnitIsRefusedButOn98SE) {
@@ -139,7 +139,7 @@ TEST_F(DeviceValidationTest, WithoutRawAccessARemovableKeyIsKnownByItsVolumeSeri
     ASSERT_TRUE(machine::sim::writeFactoryVolume(*key->storage(), key->settings().sectorCount, 0xDEADBEEF));
     plugVolume(key);
     record = volumeRecord('E');
-    ASSERT_EQ(ValidateDevice(record), kVerdictValid);
+    ASSERT_EQ(ValidateDevice(record, platform()), kVerdictValid);
     EXPECT_EQ(record.Serial(), "3735928559");
     EXPECT_EQ(record.Status(), kStatusVolumeSerialOnly);
     EXPECT_EQ(GetDeviceStatus(DeviceHandle(&record)), 12u);
@@ -148,7 +148,7 @@ TEST_F(DeviceValidationTest, WithoutRawAccessARemovableKeyIsKnownByItsVolumeSeri
     auto blank = keyWith(KeySettings{});
     plugVolume(blank, 'G');
     DeviceRecord unformatted = volumeRecord('G');
-    EXPECT_EQ(ValidateDevice(unformatted), kVerdictInvalid) << "no volume information";
+    EXPECT_EQ(ValidateDevice(unformatted, platform()), kVerdictInvalid) << "no volume information";
 }
 
 TEST_F(DeviceValidationTest, WithoutRawAccessACdRomVolumeIsKnownByItsSerialFile) {
@@ -156,7 +156,7 @@ TEST_F(DeviceValidationTest, WithoutRawAccessACdRomVolumeIsKnownByItsSerialFile)
     key = keyWith(KeySettings{});
     plugVolume(key, 'E', 'F');
     record = volumeRecord('F', kDeviceTypeCdRom);
-    ASSERT_EQ(ValidateDevice(record), kVerdictValid);
+    ASSERT_EQ(ValidateDevice(record, platform()), kVerdictValid);
     EXPECT_EQ(record.Serial(), "DK0123456789ABCD");
     EXPECT_EQ(record.Manufacturer(), "Qor     ");  // the fields as the file holds them
     EXPECT_EQ(record.Product(), "Datakite        ");
@@ -183,7 +183,7 @@ TEST_F(DeviceValidationTest, WithoutRawAccessACdRomVolumeIsKnownByItsSerialFile)
         other.serial = std::string("DK00000000000") + letter + "00";
         board->plugKey(keyWith(other), plug);
         DeviceRecord cd = volumeRecord(static_cast<char>(letter + 1), kDeviceTypeCdRom);
-        EXPECT_EQ(ValidateDevice(cd), kVerdictInvalid) << c.what;
+        EXPECT_EQ(ValidateDevice(cd, platform()), kVerdictInvalid) << c.what;
         letter = static_cast<char>(letter + 2);
     }
 }

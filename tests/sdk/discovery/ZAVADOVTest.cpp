@@ -47,13 +47,13 @@ TEST_F(ZAVADOVTest, RemovalAndReturnMoveTheSameRecordBetweenTheMaps) {
     // The removal event knows only the drive.
     const DeviceRecord gone = makeRecord("", kDriveE, kDeviceTypeOther);
     EXPECT_EQ(registry().MakeHandle(gone).Record(), stored);
-    EXPECT_EQ(registry().DeviceDisconnected(&gone), kNotifyDisconnected);
+    EXPECT_EQ(registry().DeviceDisconnected(&gone, platform()), kNotifyDisconnected);
     EXPECT_EQ(stored->Status(), kStatusNoDevice);
     EXPECT_EQ(stored->DriveMask(), 0u);
     EXPECT_TRUE(stored->Path(kDeviceTypeRemovable).empty());
     EXPECT_EQ(registry().ConnectedCount(), 0u);
     EXPECT_EQ(registry().KnownCount(), 1u);
-    EXPECT_EQ(registry().DeviceDisconnected(&gone), kNotifyNothing) << "already gone";
+    EXPECT_EQ(registry().DeviceDisconnected(&gone, platform()), kNotifyNothing) << "already gone";
 
     volume.SetDriveMask(kDriveF);  // back on another letter
     EXPECT_EQ(registry().DeviceConnected(&volume), kNotifyConnected);
@@ -91,12 +91,12 @@ TEST_F(ZAVADOVTest, RemovalsFindTheirKeyByDriveOrInterfacePathOnly) {
     ASSERT_EQ(registry().DeviceConnected(&hidOnly), kNotifyConnected);
 
     const DeviceRecord otherStick = makeRecord("", kDriveG, kDeviceTypeOther);
-    EXPECT_EQ(registry().DeviceDisconnected(&otherStick), kNotifyNothing);
+    EXPECT_EQ(registry().DeviceDisconnected(&otherStick, platform()), kNotifyNothing);
     EXPECT_EQ(registry().ConnectedCount(), 2u);
 
     DeviceRecord interfaceGone;
     interfaceGone.SetPath(0, kHidPath);
-    EXPECT_EQ(registry().DeviceDisconnected(&interfaceGone), kNotifyDisconnected);
+    EXPECT_EQ(registry().DeviceDisconnected(&interfaceGone, platform()), kNotifyDisconnected);
     EXPECT_EQ(registry().MakeHandle(hidOnly).Record()->Status(), kStatusNoDevice);
     EXPECT_EQ(GetDeviceStatus(registry().MakeHandle(volumeOnly)), kStatusConnected);
 }

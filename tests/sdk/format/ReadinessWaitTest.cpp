@@ -7,6 +7,7 @@
 #include "machine/Storage.h"
 #include "machine/Win98UsbStorage.h"
 #include "os/Clock.h"
+#include "sdk/core/PlatformInfo.h"
 #include "sdk/transport/WaitForReady.h"
 #include "sdk/transport/DeviceFile.h"
 
@@ -26,7 +27,7 @@ protected:
         EXPECT_NE(handle, machine::kInvalidHandle);
         const uint64_t start = os::tickCount64();
         if (busyMs != 0) key->makeNotReady(busyMs);
-        const bool ready = sdk::WaitForReady(handle);
+        const bool ready = sdk::WaitForReady(handle, sdk::PlatformInfo().PlatformType());
         elapsed = os::tickCount64() - start;
         return ready;
     }
@@ -128,7 +129,7 @@ TEST_F(ReadinessWaitTest, WithoutRawDiskAccessTheKeyCountsAsReady) {
     description.storage.rawVolumeOpenAllowed = false;
     startKey(description);
     key->makeNotReady(10 * 60 * 1000);
-    EXPECT_TRUE(sdk::WaitForReady(machine::kInvalidHandle));
+    EXPECT_TRUE(sdk::WaitForReady(machine::kInvalidHandle, sdk::kPlatformTypeWinXP));
     EXPECT_TRUE(key->commandLog().empty());
     EXPECT_TRUE(logged(kOk));
 }
