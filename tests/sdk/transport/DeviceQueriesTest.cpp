@@ -1,5 +1,9 @@
-// The facade's queries that ask the key: capacity, device flags, feature flag.
+// The facade's queries that ask the key: capacity (the key's, its volume's), device flags,
+// feature flag.
+#include <optional>
+
 #include "TransportFixture.h"
+#include "machine/sim/plug/FactoryVolume.h"
 #include "sdk/core/Facade.h"
 #include "sdk/transport/DeviceQueries.h"
 
@@ -49,6 +53,40 @@ TEST_F(DeviceQueriesTest, CapacityFailuresGive3AndZero) {
     EXPECT_EQ(sdk::GetCapacity(sdk::DeviceHandle(&elsewhere), &bytes), 3u);
     EXPECT_EQ(sdk::GetCapacity(handle, nullptr), 39u);
     EXPECT_EQ(sdk::GetCapacity(sdk::DeviceHandle(), &bytes), 9u);
+}
+
+// What the window shows: the volume as its file system sizes it, smaller than the raw key, and
+// asked only after the key answered as GetCapacity asks it.
+TEST_F(DeviceQueriesTest, VolumeCapacityIsTheFileSystemsSizeOnceTheKeyAnswers) {
+    KeySettings s;
+    s.sectorCount = 65536;
+    startWith("4.30", s);
+    std::optional<uint64_t> volume = 1;
+    ASSERT_EQ(sdk::GetVolumeCapacity(handle, &volume), 0u);
+    EXPECT_FALSE(volume) << "a blank key has no file system to size";
+    ASSERT_EQ(key->commandLog().size(), 1u);
+    EXPECT_EQ(key->commandLog()[0].cdb[1], 0x40) << "the key is asked first";
+
+    ASSERT_TRUE(machine::sim::writeFactoryVolume(*key->storage(), s.sectorCount, 0x5EED));
+    machine::DiskSpace space;
+    ASSERT_TRUE(pc->storage().getDiskFreeSpaceEx("E:\\", space));
+    ASSERT_EQ(sdk::GetVolumeCapacity(handle, &volume), 0u);
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(*volume, space.totalBytes);
+    EXPECT_LT(*volume, 65536ull * 512) << "the volume, not the raw key";
+}
+
+TEST_F(DeviceQueriesTest, VolumeCapacityFailuresLeaveItEmpty) {
+    KeySettings s;
+    s.sectorCount = 65536;
+    startWith("4.30", s);
+    ASSERT_TRUE(machine::sim::writeFactoryVolume(*key->storage(), s.sectorCount, 0x5EED));
+    std::optional<uint64_t> volume = 1;
+    key->failCommand(1);
+    EXPECT_EQ(sdk::GetVolumeCapacity(handle, &volume), 3u) << "a key that does not answer";
+    EXPECT_FALSE(volume);
+    EXPECT_EQ(sdk::GetVolumeCapacity(handle, nullptr), 39u);
+    EXPECT_EQ(sdk::GetVolumeCapacity(sdk::DeviceHandle(), &volume), 9u);
 }
 
 TEST_F(DeviceQueriesTest, DeviceFlagsOnA4_2KeyAre0WithoutACommand) {
