@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "SimKeyFormatFixture.h"
+#include "common/CaseName.h"
 #include "machine/Storage.h"
 #include "machine/Win98UsbStorage.h"
 #include "os/Clock.h"
@@ -45,50 +46,57 @@ protected:
 };
 
 // Not ready for 2.5 s: asked every 100 ms (every 1000 ms on Windows Me) until it is.
-TEST_F(ReadinessWaitTest, WaitsOutTheNotReadyPeriod) {
-    struct PaceCase {
-        Family family;
-        size_t maxAttempts;  // one at the start and one after each pause
-    };
-    for (const PaceCase& c : {PaceCase{Family::WinXP, 26}, PaceCase{Family::Win98, 26},
-                              PaceCase{Family::WinMe, 4}, PaceCase{Family::Win98SE, 26}}) {
-        SCOPED_TRACE(machine::sim::familyInfo(c.family).name);
-        startKey(c.family);
-        uint64_t elapsed = 0;
-        EXPECT_TRUE(wait(2500, elapsed));
-        EXPECT_GE(elapsed, 2500u);
-        const size_t attempts =
-            c.family == Family::Win98SE ? driverQueries() : count(scsi::kRequestSense);
-        EXPECT_GE(attempts, 2u);
-        EXPECT_LE(attempts, c.maxAttempts);
-        if (c.family == Family::Win98SE) {
-            EXPECT_EQ(count(scsi::kRequestSense), 0u);
-        }
-        EXPECT_TRUE(logged(kOk));
-        capture.clear();
-        TearDown();
+struct PaceCase {
+    Family family;
+    size_t maxAttempts;  // one at the start and one after each pause
+};
+
+class ReadinessPaceTest : public ReadinessWaitTest,
+                          public ::testing::WithParamInterface<PaceCase> {};
+
+TEST_P(ReadinessPaceTest, WaitsOutTheNotReadyPeriod) {
+    const PaceCase& c = GetParam();
+    startKey(c.family);
+    uint64_t elapsed = 0;
+    EXPECT_TRUE(wait(2500, elapsed));
+    EXPECT_GE(elapsed, 2500u);
+    const size_t attempts =
+        c.family == Family::Win98SE ? driverQueries() : count(scsi::kRequestSense);
+    EXPECT_GE(attempts, 2u);
+    EXPECT_LE(attempts, c.maxAttempts);
+    if (c.family == Family::Win98SE) {
+        EXPECT_EQ(count(scsi::kRequestSense), 0u);
     }
+    EXPECT_TRUE(logged(kOk));
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadinessWait, ReadinessPaceTest,
+                         ::testing::Values(PaceCase{Family::WinXP, 26}, PaceCase{Family::Win98, 26},
+                                           PaceCase{Family::WinMe, 4},
+                                           PaceCase{Family::Win98SE, 26}),
+                         zdtest::CaseName());
 
 // A key that stays busy far longer than the bound: the wait gives up after 30 s of attempts,
 // long before the key would have been ready.
-TEST_F(ReadinessWaitTest, GivesUpAtItsBound) {
-    for (Family family : {Family::WinXP, Family::Win98SE}) {
-        SCOPED_TRACE(machine::sim::familyInfo(family).name);
-        startKey(family);
-        uint64_t elapsed = 0;
-        EXPECT_FALSE(wait(10 * 60 * 1000, elapsed));
-        EXPECT_GE(elapsed, sdk::kReadyWaitLimitMs - 100);
-        const size_t attempts =
-            family == Family::Win98SE ? driverQueries() : count(scsi::kRequestSense);
-        EXPECT_LE(attempts, sdk::kReadyWaitLimitMs / 100 + 1);
-        EXPECT_FALSE(key->isReady());
-        EXPECT_TRUE(logged(kFailed));
-        EXPECT_FALSE(logged(kOk));
-        capture.clear();
-        TearDown();
-    }
+class ReadinessBoundTest : public ReadinessWaitTest,
+                           public ::testing::WithParamInterface<Family> {};
+
+TEST_P(ReadinessBoundTest, GivesUpAtItsBound) {
+    const Family family = GetParam();
+    startKey(family);
+    uint64_t elapsed = 0;
+    EXPECT_FALSE(wait(10 * 60 * 1000, elapsed));
+    EXPECT_GE(elapsed, sdk::kReadyWaitLimitMs - 100);
+    const size_t attempts =
+        family == Family::Win98SE ? driverQueries() : count(scsi::kRequestSense);
+    EXPECT_LE(attempts, sdk::kReadyWaitLimitMs / 100 + 1);
+    EXPECT_FALSE(key->isReady());
+    EXPECT_TRUE(logged(kFailed));
+    EXPECT_FALSE(logged(kOk));
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadinessWait, ReadinessBoundTest,
+                         ::testing::Values(Family::WinXP, Family::Win98SE), zdtest::CaseName());
 
 TEST_F(ReadinessWaitTest, FailedRequestSenseEndsTheWaitAtOnce) {
     startKey(Family::WinXP);
@@ -110,19 +118,28 @@ TEST_F(ReadinessWaitTest, UnitAttentionIsAskedAgain) {
 
 // Sense key 0 with flag bits beside it (incorrect length, end of medium, filemark) is no plain
 // "no sense": the wait asks again until byte 2 is zero as a whole.
-TEST_F(ReadinessWaitTest, SenseFlagBitsAreAskedAgain) {
-    for (uint8_t flags : {uint8_t{0x20}, uint8_t{0x40}, uint8_t{0x80}}) {
-        SCOPED_TRACE(int(flags));
-        startKey(Family::WinXP);
-        key->flagSenseReplies(flags, 3);
-        uint64_t elapsed = 0;
-        EXPECT_TRUE(wait(0, elapsed));
-        EXPECT_EQ(count(scsi::kRequestSense), 4u);
-        EXPECT_TRUE(logged(kOk));
-        capture.clear();
-        TearDown();
-    }
+struct SenseFlagCase {
+    const char* name;
+    uint8_t flags;
+};
+
+class SenseFlagTest : public ReadinessWaitTest,
+                      public ::testing::WithParamInterface<SenseFlagCase> {};
+
+TEST_P(SenseFlagTest, IsAskedAgain) {
+    startKey(Family::WinXP);
+    key->flagSenseReplies(GetParam().flags, 3);
+    uint64_t elapsed = 0;
+    EXPECT_TRUE(wait(0, elapsed));
+    EXPECT_EQ(count(scsi::kRequestSense), 4u);
+    EXPECT_TRUE(logged(kOk));
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadinessWait, SenseFlagTest,
+                         ::testing::Values(SenseFlagCase{"IncorrectLength", 0x20},
+                                           SenseFlagCase{"EndOfMedium", 0x40},
+                                           SenseFlagCase{"Filemark", 0x80}),
+                         zdtest::CaseName());
 
 TEST_F(ReadinessWaitTest, WithoutRawDiskAccessTheKeyCountsAsReady) {
     MachineDescription description(Family::WinXP);
