@@ -208,13 +208,13 @@ INSTANTIATE_TEST_SUITE_P(KeyThatCannotBeOpened, UnopenedKeyFormatTest,
 
 // A key whose only volume is not a removable disk is opened under its plain volume path.
 TEST_F(SimKeyFormatTest, WithoutARemovableVolumeTheAnyVolumePathIsUsed) {
-    pc = transporttest::SimMachine::install(Family::WinXP);
+    installPc(Family::WinXP);
     key = std::make_shared<SimKey>();
     KeyAttachment attachment;
     attachment.volumes.push_back({'E', VolumeKind::CdRom, key});
     keyId = stack().attachKey(attachment);
     ASSERT_NE(keyId, 0u);
-    sdk::SdkInit();
+    startSdk();
     fillRecord(record, keyId);
     record.BuildApiRegistry();
     sdk::FormatRequest request;

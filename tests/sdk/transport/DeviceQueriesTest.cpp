@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "TransportFixture.h"
+#include "common/CaseName.h"
 #include "machine/sim/plug/FactoryVolume.h"
 #include "sdk/core/Facade.h"
 #include "sdk/transport/DeviceQueries.h"
@@ -97,27 +98,36 @@ TEST_F(DeviceQueriesTest, DeviceFlagsOnA4_2KeyAre0WithoutACommand) {
     EXPECT_EQ(key->commandCount(), 0u);
 }
 
-TEST_F(DeviceQueriesTest, DeviceFlagsFrom4_3ComeFromTheStatusReply) {
-    struct Case {
-        uint32_t state, bits, flags;
-    };
-    const Case cases[] = {
-        {0, 0, 0},          {1, 0, 3},          {2, 0, 2},          {3, 0, 0},
-        {0, 0x00010000, 4}, {0, 0x00000100, 8}, {1, 0x00FFFF00, 15}, {0, 0xFF0000FF, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.state << " " << std::hex << c.bits);
-        KeySettings s;
-        s.deviceStatus = {c.state, c.bits};
-        startWith("4.30", s);
-        uint32_t flags = 99;
-        EXPECT_EQ(sdk::GetDeviceFlags(handle, &flags), 0u);
-        EXPECT_EQ(flags, c.flags);
-        EXPECT_EQ(key->commandLog().at(0).cdb[1], 0x60);
-        EXPECT_EQ(key->commandLog().at(0).cdb[2], 0x03);
-        TearDown();
-    }
+struct StatusCase {
+    const char* name;
+    uint32_t state, bits, flags;
+};
+
+class StatusReplyTest : public DeviceQueriesTest,
+                        public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(StatusReplyTest, DeviceFlagsFrom4_3ComeFromTheStatusReply) {
+    const StatusCase& c = GetParam();
+    KeySettings s;
+    s.deviceStatus = {c.state, c.bits};
+    startWith("4.30", s);
+    uint32_t flags = 99;
+    EXPECT_EQ(sdk::GetDeviceFlags(handle, &flags), 0u);
+    EXPECT_EQ(flags, c.flags);
+    EXPECT_EQ(key->commandLog().at(0).cdb[1], 0x60);
+    EXPECT_EQ(key->commandLog().at(0).cdb[2], 0x03);
 }
+
+INSTANTIATE_TEST_SUITE_P(DeviceQueries, StatusReplyTest,
+                         ::testing::Values(StatusCase{"Idle", 0, 0, 0},
+                                           StatusCase{"State1", 1, 0, 3},
+                                           StatusCase{"State2", 2, 0, 2},
+                                           StatusCase{"State3", 3, 0, 0},
+                                           StatusCase{"Bit16", 0, 0x00010000, 4},
+                                           StatusCase{"Bit8", 0, 0x00000100, 8},
+                                           StatusCase{"State1AllMiddleBits", 1, 0x00FFFF00, 15},
+                                           StatusCase{"OuterBytesOnly", 0, 0xFF0000FF, 0}),
+                         zdtest::CaseName());
 
 TEST_F(DeviceQueriesTest, DeviceFlagsAnswerTheStatusOrAFailure) {
     startWith("4.30");
