@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <type_traits>
 
@@ -34,3 +35,8 @@ struct CaseName {
 };
 
 }  // namespace zdtest
+
+namespace machine::sim {
+// Test output names a family by its short name ("98 SE"), not by its bytes.
+inline void PrintTo(Family family, std::ostream* out) { *out << familyInfo(family).name; }
+}  // namespace machine::sim

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HidKeyFixture.h"
+#include "common/CaseName.h"
 #include "machine/RegistryAccess.h"
 #include "machine/sim/plug/FactoryVolume.h"
 #include "sdk/discovery/DeviceEventConnectWin.h"
@@ -114,15 +115,26 @@ TEST_F(ConnectionEventTest, AForeignStickIsDroppedAtItsFirstPass) {
     EXPECT_EQ(countLogged("CDevicePollImpl::Process - event removed, 0 events left"), 1u);
 }
 
-TEST_F(ConnectionEventTest, TimeBasesByFamilyAndDeviceType) {
-    const std::pair<Family, uint32_t> bases[] = {{Family::Win98, 0}, {Family::Win98SE, 0},
-                                                 {Family::Win2000Sp2, 6}, {Family::Win2000Sp3, 6},
-                                                 {Family::WinXP, 8}};
-    for (const auto& [family, base] : bases) {
-        start(family);
-        EXPECT_EQ(CDeviceEventConnectWin(platform()).Base(), base) << machine::sim::familyInfo(family).name;
-        SdkFini();
-    }
+struct BaseCase {
+    Family family;
+    uint32_t base;
+};
+
+class TimeBaseTest : public ConnectionEventTest, public ::testing::WithParamInterface<BaseCase> {};
+
+TEST_P(TimeBaseTest, ComesFromTheFamily) {
+    start(GetParam().family);
+    EXPECT_EQ(CDeviceEventConnectWin(platform()).Base(), GetParam().base);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConnectionEvent, TimeBaseTest,
+                         ::testing::Values(BaseCase{Family::Win98, 0}, BaseCase{Family::Win98SE, 0},
+                                           BaseCase{Family::Win2000Sp2, 6},
+                                           BaseCase{Family::Win2000Sp3, 6},
+                                           BaseCase{Family::WinXP, 8}),
+                         zdtest::CaseName());
+
+TEST_F(ConnectionEventTest, TimeLimitsByDeviceType) {
     struct Limit {
         uint32_t type, ms, count;
     };

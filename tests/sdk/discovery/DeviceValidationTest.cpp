@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HidKeyFixture.h"
+#include "common/CaseName.h"
 #include "machine/sim/plug/FactoryVolume.h"
 #include "machine/sim/storage/SimStorageStack.h"
 #include "sdk/core/Facade.h"
@@ -121,16 +122,25 @@ TEST_F(DeviceValidationTest, OnWindows98AFailedInquiryIsTriedAgain) {
     EXPECT_EQ(ValidateDevice(record, platform()), kVerdictValid);
 }
 
-TEST_F(DeviceValidationTest, AVolumeOfAnotherTypeThanItsUnitIsRefusedButOn98SE) {
+struct UnitTypeCase {
+    Family family;
+    uint32_t verdict;
+};
+
+class UnitTypeTest : public DeviceValidationTest,
+                     public ::testing::WithParamInterface<UnitTypeCase> {};
+
+TEST_P(UnitTypeTest, AVolumeOfAnotherTypeThanItsUnitIsRefusedButOn98SE) {
     KeySettings cdUnit;
     cdUnit.peripheralType = 5;
-    for (const auto& [family, verdict] :
-         {std::pair{Family::WinXP, kVerdictInvalid}, std::pair{Family::Win98SE, kVerdictValid}}) {
-        start(family);
-        EXPECT_EQ(validateVolume(cdUnit), verdict) << machine::sim::familyInfo(family).name;
-        SdkFini();
-    }
+    start(GetParam().family);
+    EXPECT_EQ(validateVolume(cdUnit), GetParam().verdict);
 }
+
+INSTANTIATE_TEST_SUITE_P(DeviceValidation, UnitTypeTest,
+                         ::testing::Values(UnitTypeCase{Family::WinXP, kVerdictInvalid},
+                                           UnitTypeCase{Family::Win98SE, kVerdictValid}),
+                         zdtest::CaseName());
 
 TEST_F(DeviceValidationTest, WithoutRawAccessARemovableKeyIsKnownByItsVolumeSerial) {
     start(hidOnly(Family::WinXP));

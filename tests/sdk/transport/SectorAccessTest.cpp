@@ -136,7 +136,7 @@ TEST_P(RoundTripTest, ThroughTheExecutorOntoTheImage) {
     EXPECT_EQ(back, data);
 
     file.reset();
-    TearDown();
+    stopPc();  // the key lets go of its image
     key.reset();
     std::ifstream in(image, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(lba) * 512);
