@@ -1,7 +1,9 @@
 #pragma once
-// The name of a parameterised test's case, for INSTANTIATE_TEST_SUITE_P: a case's own `name`
-// field when it has one; else its Windows family ("Windows98SE", "Windows2000SP3"), the
-// parameter itself or the case's `family` field.
+// The name of a parameterised test's case, for INSTANTIATE_TEST_SUITE_P and for test output: a
+// case's own `name` field when it has one; else its Windows family ("Windows98SE",
+// "Windows2000SP3"), the parameter itself or the case's `family` field. A table's struct prints
+// by that name too (a hidden friend: `friend void PrintTo(const Case& c, std::ostream* out) {
+// zdtest::printCase(c, out); }`), not by its bytes.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -21,16 +23,26 @@ inline std::string familyWord(machine::sim::Family family) {
     return word;
 }
 
+template <class Case>
+std::string caseName(const Case& c) {
+    if constexpr (std::is_same_v<Case, machine::sim::Family>) {
+        return familyWord(c);
+    } else if constexpr (requires { c.name; }) {
+        return c.name;
+    } else {
+        return familyWord(c.family);
+    }
+}
+
+template <class Case>
+void printCase(const Case& c, std::ostream* out) {
+    *out << caseName(c);
+}
+
 struct CaseName {
     template <class Case>
     std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
-        if constexpr (std::is_same_v<Case, machine::sim::Family>) {
-            return familyWord(info.param);
-        } else if constexpr (requires { info.param.name; }) {
-            return info.param.name;
-        } else {
-            return familyWord(info.param.family);
-        }
+        return caseName(info.param);
     }
 };
 

@@ -2,6 +2,7 @@
 // disk, the plain format on a bare key, and the plain format that reuses the key's records.
 // Blanks at either end are dropped, and no label at all leaves no label entry.
 #include "JobFixture.h"
+#include "common/CaseName.h"
 #include "KeyImage.h"
 
 #include <string>
@@ -18,6 +19,7 @@ enum class Path { Bootable, Plain, PlainReusingRecords };
 
 // What is typed, and what the volume's label entry holds afterwards.
 struct LabelCase {
+    friend void PrintTo(const LabelCase& c, std::ostream* out) { zdtest::printCase(c, out); }
     const char* name;
     const char* typed;
     const char* stored;

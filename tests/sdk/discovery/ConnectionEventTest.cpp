@@ -116,6 +116,7 @@ TEST_F(ConnectionEventTest, AForeignStickIsDroppedAtItsFirstPass) {
 }
 
 struct BaseCase {
+    friend void PrintTo(const BaseCase& c, std::ostream* out) { zdtest::printCase(c, out); }
     Family family;
     uint32_t base;
 };

@@ -104,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(DevicePollThread, NoImplementationTest,
                          zdtest::CaseName());
 
 struct NotificationCase {
+    friend void PrintTo(const NotificationCase& c, std::ostream* out) { zdtest::printCase(c, out); }
     Family family;
     bool registered;  // HID interface notifications asked for
 };

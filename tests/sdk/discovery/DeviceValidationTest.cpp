@@ -123,6 +123,7 @@ TEST_F(DeviceValidationTest, OnWindows98AFailedInquiryIsTriedAgain) {
 }
 
 struct UnitTypeCase {
+    friend void PrintTo(const UnitTypeCase& c, std::ostream* out) { zdtest::printCase(c, out); }
     Family family;
     uint32_t verdict;
 };

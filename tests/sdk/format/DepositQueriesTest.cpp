@@ -15,6 +15,7 @@ protected:
 };
 
 struct AreaCase {
+    friend void PrintTo(const AreaCase& c, std::ostream* out) { zdtest::printCase(c, out); }
     const char* name;
     Family family;
     uint32_t sectors;
@@ -55,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(DepositQueries, DepositAreaTest,
 
 // Each failure leaves the outputs as they were.
 struct FailureCase {
+    friend void PrintTo(const FailureCase& c, std::ostream* out) { zdtest::printCase(c, out); }
     const char* name;
     Family family;
     const char* firmware;

@@ -52,6 +52,7 @@ bool bootSectorWritten(SimKey& key) {
 }
 
 struct FamilyCase {
+    friend void PrintTo(const FamilyCase& c, std::ostream* out) { zdtest::printCase(c, out); }
     Family family;
     bool locks;          // lock, dismount, unlock of E: before the format
     bool senseWait;      // REQUEST SENSE after the writes
@@ -135,6 +136,7 @@ TEST_F(SimKeyFormatTest, FailedDismountGives7AndReleasesTheLock) {
 // Windows 98 and Me have no volume locks: a volume held open does not stop the format, and
 // neither does a caller that asks for no dismount on XP.
 struct NoLockCase {
+    friend void PrintTo(const NoLockCase& c, std::ostream* out) { zdtest::printCase(c, out); }
     Family family;
     uint8_t dismountFirst;
 };

@@ -5,6 +5,7 @@
 
 #include "SimKeyFormatFixture.h"
 #include "common/CaseName.h"
+#include "common/HeldTime.h"
 #include "machine/Storage.h"
 #include "machine/Win98UsbStorage.h"
 #include "os/Clock.h"
@@ -20,6 +21,10 @@ constexpr const char* kFailed = "CSDKUtils::WaitForReady - WaitForReady failed";
 
 class ReadinessWaitTest : public SimKeyFormatTest {
 protected:
+    // Time moves only while the waiting thread sleeps: the key's busy period and the wait's
+    // pauses meet in the same order on a loaded machine as on an idle one.
+    ReadinessWaitTest() { time.drive(1); }
+
     // Makes the key busy for busyMs, then waits on a handle of it; elapsed is in scaled
     // milliseconds from the moment the key became busy.
     bool wait(uint32_t busyMs, uint64_t& elapsed) {
@@ -43,10 +48,13 @@ protected:
         }
         return n;
     }
+
+    zdtest::HeldTime time;
 };
 
 // Not ready for 2.5 s: asked every 100 ms (every 1000 ms on Windows Me) until it is.
 struct PaceCase {
+    friend void PrintTo(const PaceCase& c, std::ostream* out) { zdtest::printCase(c, out); }
     Family family;
     size_t maxAttempts;  // one at the start and one after each pause
 };
@@ -119,6 +127,7 @@ TEST_F(ReadinessWaitTest, UnitAttentionIsAskedAgain) {
 // Sense key 0 with flag bits beside it (incorrect length, end of medium, filemark) is no plain
 // "no sense": the wait asks again until byte 2 is zero as a whole.
 struct SenseFlagCase {
+    friend void PrintTo(const SenseFlagCase& c, std::ostream* out) { zdtest::printCase(c, out); }
     const char* name;
     uint8_t flags;
 };

@@ -26,6 +26,7 @@ protected:
 };
 
 struct PathCase {
+    friend void PrintTo(const PathCase& c, std::ostream* out) { zdtest::printCase(c, out); }
     Family family;
     const char* path;  // null: no file can be opened
 };

@@ -99,6 +99,7 @@ TEST_F(DeviceQueriesTest, DeviceFlagsOnA4_2KeyAre0WithoutACommand) {
 }
 
 struct StatusCase {
+    friend void PrintTo(const StatusCase& c, std::ostream* out) { zdtest::printCase(c, out); }
     const char* name;
     uint32_t state, bits, flags;
 };

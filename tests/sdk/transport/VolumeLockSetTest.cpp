@@ -56,6 +56,7 @@ TEST_F(VolumeLockSetTest, AVolumeInUseStopsLockAllAfterTheOthersAreDone) {
 }
 
 struct WindowsFolderCase {
+    friend void PrintTo(const WindowsFolderCase& c, std::ostream* out) { zdtest::printCase(c, out); }
     Family family;
     const char* windows;  // where the current directory goes while the key is locked
 };

@@ -63,6 +63,7 @@ TEST_F(WinMeExecutorTest, NoHostAdaptersStillCountsAsASuccessfulInit) {
 
 // How the ASPI library is spoilt before Init.
 struct SpoiltLibrary {
+    friend void PrintTo(const SpoiltLibrary& c, std::ostream* out) { zdtest::printCase(c, out); }
     const char* name;
     void (*spoil)(machine::sim::SimAspiLibrary&);
 };
