@@ -107,9 +107,11 @@ TEST_F(DeviceValidationTest, UnansweredCommandsLeaveTheVerdictOpenOrRefuse) {
     key->failCommand(3);  // INQUIRY, identify, then REQUEST SENSE (firmware 4.30)
     EXPECT_EQ(ValidateDevice(record, platform()), kVerdictUndecided) << "REQUEST SENSE failed";
     key->failCommand(1);
-    EXPECT_EQ(ValidateDevice(record, platform()), kVerdictInvalid) << "INQUIRY failed on the NT family";
+    EXPECT_EQ(ValidateDevice(record, platform()), kVerdictInvalid)
+        << "INQUIRY failed on the NT family";
     DeviceRecord nowhere = volumeRecord('K');
-    EXPECT_EQ(ValidateDevice(nowhere, platform()), kVerdictUndecided) << "a volume that cannot be opened";
+    EXPECT_EQ(ValidateDevice(nowhere, platform()), kVerdictUndecided)
+        << "a volume that cannot be opened";
 }
 
 TEST_F(DeviceValidationTest, OnWindows98AFailedInquiryIsTriedAgain) {

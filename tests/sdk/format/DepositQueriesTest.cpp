@@ -45,14 +45,14 @@ TEST_P(DepositAreaTest, AreaAndFlagFromTheKeysAnswer) {
     EXPECT_EQ(stack().openHandleCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(DepositQueries, DepositAreaTest,
-                         ::testing::Values(AreaCase{"XpZoneOpen", Family::WinXP, 250000, 4096, true},
-                                           AreaCase{"MeNothingReserved", Family::WinMe, 250000, 0, false},
-                                           AreaCase{"Win98ZoneOpen", Family::Win98, 250000, 8, true},
-                                           // More bytes than 32 bits hold.
-                                           AreaCase{"XpBeyond32Bits", Family::WinXP, 9000000, 100000,
-                                                    false}),
-                         zdtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    DepositQueries, DepositAreaTest,
+    ::testing::Values(AreaCase{"XpZoneOpen", Family::WinXP, 250000, 4096, true},
+                      AreaCase{"MeNothingReserved", Family::WinMe, 250000, 0, false},
+                      AreaCase{"Win98ZoneOpen", Family::Win98, 250000, 8, true},
+                      // More bytes than 32 bits hold.
+                      AreaCase{"XpBeyond32Bits", Family::WinXP, 9000000, 100000, false}),
+    zdtest::CaseName());
 
 // Each failure leaves the outputs as they were.
 struct FailureCase {

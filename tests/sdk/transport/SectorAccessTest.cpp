@@ -79,8 +79,8 @@ TEST_P(NoExecutorTest, EveryRequestFails) {
     start(GetParam());
     Bytes sector(512);
     // Even a handle opened by hand reaches nothing: these systems have no executor.
-    const machine::Handle h = stack().createFile("\\\\.\\E:", machine::kGenericRead | machine::kGenericWrite,
-                                                 3, machine::kOpenExisting, 0);
+    const machine::Handle h = stack().createFile(
+        "\\\\.\\E:", machine::kGenericRead | machine::kGenericWrite, 3, machine::kOpenExisting, 0);
     EXPECT_EQ(sectors().Read(h, sector.data(), 0, 1), 3u);
     EXPECT_EQ(sectors().GetSectorCount(h), 0u);
     EXPECT_EQ(key->commandCount(), 0u);
@@ -128,7 +128,8 @@ TEST_P(RoundTripTest, ThroughTheExecutorOntoTheImage) {
     ASSERT_NE(h, machine::kInvalidHandle);
 
     Bytes data(64 * 512);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 251 + static_cast<int>(family));
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i % 251 + static_cast<int>(family));
     const uint32_t lba = 123457;
     ASSERT_EQ(sectors().Write(h, data.data(), lba, 64), 0u);
     Bytes back(data.size());

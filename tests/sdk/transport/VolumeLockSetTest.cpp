@@ -56,7 +56,9 @@ TEST_F(VolumeLockSetTest, AVolumeInUseStopsLockAllAfterTheOthersAreDone) {
 }
 
 struct WindowsFolderCase {
-    friend void PrintTo(const WindowsFolderCase& c, std::ostream* out) { zdtest::printCase(c, out); }
+    friend void PrintTo(const WindowsFolderCase& c, std::ostream* out) {
+        zdtest::printCase(c, out);
+    }
     Family family;
     const char* windows;  // where the current directory goes while the key is locked
 };
