@@ -166,5 +166,32 @@ TEST_F(ZAVADOVTest, AListenerGoneBeforeItsHandOverIsNeverCalled) {
     EXPECT_EQ(witness.count(), 2u);  // and no use of the destroyed one (the sanitizers watch)
 }
 
+// Windows 2000 and XP without raw access: one of a key's two volumes going away leaves the key
+// connected (changed), as the poll thread's implementation, made with the platform found at
+// SDK start, tells it; the same removal on another platform is the key's disconnection.
+TEST_F(ZAVADOVTest, InHidOnlyModeOnXPAVolumeOfSeveralGoingLeavesTheKey) {
+    SdkFini();
+    machine::sim::MachineDescription hidOnly(machine::sim::Family::WinXP);
+    hidOnly.storage.rawVolumeOpenAllowed = false;
+    hidOnly.storage.deviceOpenService = false;
+    install(hidOnly);
+    ASSERT_EQ(SdkInit(), kResultSuccess);
+    const DeviceRecord both = makeRecord(kSerial, kDriveE | kDriveF, kDeviceTypeRemovable);
+    ASSERT_EQ(registry().DeviceConnected(&both), kNotifyConnected);
+    RecordingListener listener;
+    RegisterDeviceListener(&listener);
+    ASSERT_TRUE(listener.waitForCalls(1));  // the replay of the key present
+
+    DeviceRecord fGone = makeRecord("", kDriveF, kDeviceTypeOther);
+    CDevicePollThread::Instance().Implementation()->DeviceDisconnected(fGone);
+    ASSERT_TRUE(listener.waitForCalls(2));
+    EXPECT_EQ(listener.calls()[1].code, kNotifyChanged);
+    EXPECT_EQ(registry().ConnectedCount(), 1u);
+
+    EXPECT_EQ(registry().DeviceDisconnected(&fGone, kPlatformTypeWin98), kNotifyDisconnected);
+    EXPECT_EQ(registry().ConnectedCount(), 0u);
+    UnregisterDeviceListener(&listener);
+}
+
 }  // namespace
 }  // namespace sdk::test
