@@ -57,7 +57,7 @@ void run(const uint8_t* data, size_t size, std::vector<uint8_t>* recording) {
     sdk::DeviceRecord arrival;
     arrival.SetPath(0, plugged.hidPath);
     arrival.SetDeviceType(sdk::kDeviceTypeHid);
-    const uint32_t verdict = sdk::ValidateDevice(arrival);
+    const uint32_t verdict = sdk::ValidateDevice(arrival, bench.Platform());
     zdfuzz::require(verdict <= sdk::kVerdictUndecided, "a verdict is valid, invalid or undecided");
     plugged.hid->setFaults({});
     board.unplug(plugged);

@@ -14,7 +14,7 @@ void run(const uint8_t* data, size_t size, std::vector<uint8_t>* recording) {
     zdfuzz::SimKeyBench bench(data, size, recording, zdfuzz::Replies::Scsi);
     for (int attempt = 0; attempt < 2; ++attempt) {  // Windows 98 asks again after a failure
         sdk::DeviceRecord record = bench.VolumeRecord();
-        const uint32_t verdict = sdk::ValidateDevice(record);
+        const uint32_t verdict = sdk::ValidateDevice(record, bench.Platform());
         zdfuzz::require(verdict == sdk::kVerdictValid || verdict == sdk::kVerdictInvalid ||
                             verdict == sdk::kVerdictUndecided,
                         "a verdict is valid, invalid or undecided");

@@ -13,6 +13,7 @@
 #include "os/Clock.h"
 #include "os/PrivateSpace.h"
 #include "sdk/core/FirmwareVersion.h"
+#include "sdk/core/PlatformInfo.h"
 #include "sdk/support/Singleton.h"
 #include "sdk/transport/HIDHandleMgr.h"
 #include "sdk/transport/HidReportChannel.h"
@@ -123,6 +124,8 @@ SimKeyBench::~SimKeyBench() {
     sdk::DestroySingletons();
     machine::setCurrent(nullptr);
 }
+
+uint32_t SimKeyBench::Platform() const { return sdk::PlatformInfo::Instance().PlatformType(); }
 
 sdk::DeviceRecord SimKeyBench::VolumeRecord() const {
     sdk::DeviceRecord r;

@@ -68,6 +68,8 @@ public:
     // address on Me).
     sdk::DeviceRecord KeyRecord() const;
 
+    // The platform type the SDK finds on this PC, as discovery hands it to the validators.
+    uint32_t Platform() const;
     const std::shared_ptr<machine::sim::SimKey>& Key() const { return key_; }
     machine::sim::SimMachine& Pc() const { return *pc_; }
     ReplyScript& Script() { return script_; }
