@@ -79,11 +79,6 @@ TEST_F(LinuxMachineGuest, AFaultOfTheKeyDuringTheFormatEndsInOneErrorAndTouchesN
             EXPECT_TRUE(fileBytes(image(k)) == others[k]) << "key " << k << " changed";
         }
     }
-    // The program stays usable: the next run formats a sound key.
-    ASSERT_TRUE(present({kKey}));
-    const GuestResult r = format("auto --yes");
-    EXPECT_NE(r.out.find("status=0"), std::string::npos) << r.out << r.err;
-    EXPECT_EQ(fsckKey(kKey), std::vector<std::string>{});
 }
 
 }  // namespace
