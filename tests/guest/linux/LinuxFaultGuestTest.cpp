@@ -32,7 +32,8 @@ using FaultCheck = std::string (*)(const std::string& log);
 std::string vanishedMidFormat(const std::string& log) {
     const std::vector<std::string> writes = logLines(log, isWrite);
     if (writes.size() != kVanishingWrite) return std::to_string(writes.size()) + " writes";
-    if (writes.back().find("status=gone") == std::string::npos) return "the last write: " + writes.back();
+    if (writes.back().find("status=gone") == std::string::npos)
+        return "the last write: " + writes.back();
     if (lbaOf(writes.front()) != 0 || writes.front().find("status=good") == std::string::npos)
         return "the MBR was not written first: " + writes.front();
     return {};

@@ -24,7 +24,8 @@ const std::vector<KeyRole>& keyRoles() {
     static const std::vector<KeyRole> roles = {
         {"LNX0000000000001", {"--size", "16M"}},
         {"LNX0000000000002", {"--size", "8M", "--write-protected"}},
-        {"LNX0000000000003", {"--size", "16M", "--vanish-at-write", std::to_string(kVanishingWrite)}},
+        {"LNX0000000000003",
+         {"--size", "16M", "--vanish-at-write", std::to_string(kVanishingWrite)}},
         {"LNX0000000000004", {"--size", "16M", "--fail-write-at", std::to_string(kFailingLba)}},
     };
     return roles;

@@ -14,11 +14,10 @@
 
 namespace zdguest {
 
-// The faults of the keys that carry one.
-// The 5th write of a 16 MiB key's format is the bulk of its first FAT (after the MBR, the boot
-// record and each FAT's first sector).
+// The faults the faulty keys carry. A 16 MiB key's format writes the MBR, the boot record and
+// each FAT's first sector, then the bulk of the first FAT: its 5th write.
 inline constexpr uint32_t kVanishingWrite = 5;
-inline constexpr uint32_t kFailingLba = 128;    // a sector of the first FAT of a 16 MiB key
+inline constexpr uint32_t kFailingLba = 128;  // a sector of the first FAT of a 16 MiB key
 
 class LinuxMachineGuest : public testing::Test {
 protected:

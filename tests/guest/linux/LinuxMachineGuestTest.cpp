@@ -2,11 +2,9 @@
 // and start-up formats (fsck.fat and mtools on the host read the key's image, QEMU boots it),
 // refusals before any write, a partition another program holds, an ordinary user with and
 // without the udev rule's access, two keys, a write-protected key, and the window.
-#include <array>
 #include <chrono>
 
 #include "LinuxGuest.h"
-#include "KeyNodes.h"
 #include "boot/harness/QemuMachine.h"
 #include "common/HostTool.h"
 
