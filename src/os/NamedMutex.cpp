@@ -13,17 +13,8 @@
 #include "os/Clock.h"
 #include "os/ObjectName.h"
 #include "os/Process.h"
+#include "os/ThreadSanitizer.h"
 
-#if defined(__SANITIZE_THREAD__)
-#define ZD_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ZD_THREAD_SANITIZER 1
-#endif
-#endif
-#ifdef ZD_THREAD_SANITIZER
-#include <sanitizer/tsan_interface.h>
-#endif
 
 namespace os {
 namespace {
