@@ -219,6 +219,11 @@ bool CFormatJob::SetKeyLabel() const {
     return !root.empty() && machine::current().storage().setVolumeLabel(root, VolumeLabel(label_));
 }
 
+bool CFormatJob::KeyVolumePresent(const std::string& root) {
+    machine::VolumeInformation information;
+    return !root.empty() && machine::current().storage().getVolumeInformation(root, information);
+}
+
 void CFormatJob::ReportProgress(uint16_t percent) {
     if (sink_ != nullptr) sink_->FormatProgress(percent);
 }

@@ -118,6 +118,8 @@ protected:
     std::string KeyRoot() const;
     // SetVolumeLabel of the key's root to the job's label, as the format writes it.
     bool SetKeyLabel() const;
+    // Whether a volume answers at root (the key is plugged in and ready).
+    static bool KeyVolumePresent(const std::string& root);
 
     // Waits for the worker; every concrete job calls it first thing in its destructor, so the
     // thread never runs on a half-destroyed job.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "machine/sim/storage/DriverStorage.h"
 #include "machine/sim/shell/SimFileVersions.h"
 #include "machine/sim/storage/SimAspiLibrary.h"
 #include "machine/sim/storage/SimStorageTypes.h"
@@ -73,7 +74,8 @@ AttachedKeyId SimStorageStack::attachKey(KeyAttachment attachment) {
         const auto storage = v.unit->storage();
         const uint64_t sectors = v.unit->settings().sectorCount;
         if (v.kind == VolumeKind::RemovableDisk && storage && sectors != 0)
-            volume.fs = std::make_shared<fat::FatVolume>(storage, sectors);
+            volume.fs = std::make_shared<fat::FatVolume>(
+                std::make_shared<DriverStorage>(v.unit, storage), sectors);
     }
     key.attachment = std::move(attachment);
     if (isWin98()) registerWin98(key);

@@ -35,6 +35,7 @@
 
 namespace machine::fat {
 class FatVolume;
+struct OpenRequest;
 using FileHandle = uint32_t;
 }  // namespace machine::fat
 
@@ -144,6 +145,12 @@ private:
     bool mountedVolume(const std::string& root, MountedVolume& out);
     Handle openVolumeFile(const std::string& path, uint32_t access, uint32_t share,
                           uint32_t disposition, uint32_t flags);
+    Handle openOnVolume(const std::string& path, char letter, uint32_t access, uint32_t share,
+                        const fat::OpenRequest& request, bool writing);
+    bool changeFileStatus(const std::string& path, char letter, const FileStatus& status);
+    IoRequestRecord fileRecord(IoRequestRecord::Kind kind, const std::string& path,
+                               char letter) const;
+    void logFileRequest(IoRequestRecord record, bool succeeded);
     std::shared_ptr<fat::FatVolume> fileSystemAt(char letter, bool forWriting);
     bool statusChangesFail(char letter) const;
     bool fileOf(Handle handle, std::shared_ptr<fat::FatVolume>& fs, fat::FileHandle& file);
