@@ -24,8 +24,12 @@ packages=(
   # and busybox are fetched with apt-get download and unpacked with dpkg-deb, modules.dep is
   # made with depmod (kmod), the initramfs with cpio, the kernel image unpacked with xz
   libusbredirparser-dev kmod cpio xz-utils
-  # the real Linux machine: device discovery and hot-plug events
-  libudev-dev
+  # the real Linux machine: device discovery and hot-plug events; sd-bus, through which an
+  # ordinary user's volume lock asks the disk service to unmount
+  libudev-dev libsystemd-dev
+  # the volume-lock test against a real disk service: a udev daemon, a bus, udisks2, and an
+  # ext2 file system on a loop device (losetup) with a partition table
+  udev dbus udisks2 e2fsprogs mount
   # the Debian package: manual pages from --help, and the checks of the package, its desktop
   # entries and its AppStream metainfo
   help2man dpkg-dev lintian desktop-file-utils appstream

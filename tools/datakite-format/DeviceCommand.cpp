@@ -7,6 +7,7 @@
 #include "bootutility/job/FormatReportTexts.h"
 #include "machine/linux/DeviceChecks.h"
 #include "machine/linux/LinuxMachine.h"
+#include "machine/linux/LinuxStorage.h"
 #include "os/Clock.h"
 #include "os/Process.h"
 #include "sdk/core/Facade.h"
@@ -44,8 +45,14 @@ std::string checkBeforeSearch(const ToolOptions& options, lx::LinuxMachine& pc, 
 std::string checkKey(lx::LinuxMachine& pc, char letter) {
     const auto disk = pc.devices().diskAt(letter);
     if (!disk) return "the key's disk went away";
-    if (std::string system = lx::systemMountOn(*disk); !system.empty()) return system;
-    return lx::unmountProblem(*disk);
+    return lx::systemMountOn(*disk);
+}
+
+// Why the volume lock failed, if it did: the job's own text names no cause, and the debug
+// output that has the line may be quiet.
+void tellLockProblem(lx::LinuxMachine& pc, std::ostream& err) {
+    const std::string problem = pc.linuxStorage().lockProblem();
+    if (!problem.empty()) err << "datakite-format: " << problem << "\n";
 }
 
 bool confirmed(const ToolOptions& options, std::ostream& out, std::ostream& err) {
@@ -107,6 +114,7 @@ int RunDeviceCommand(const ToolOptions& options, const std::optional<BootSector>
                 status = TellOutcome(RunJob(options, bootSector, key, err), out);
             else
                 status = kExitBadInput;
+            if (status != kExitFormatted) tellLockProblem(*pc, err);
         }
     }
     machine::setCurrent(nullptr);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "machine/linux/DiskLock.h"
 #include "machine/linux/MountTable.h"
 
 namespace machine::linuxhost {
@@ -15,13 +16,6 @@ constexpr uint16_t kDatakiteVendorId = 0x3A1D;
 
 constexpr const char* kSystemMounts[] = {"/", "/boot", "/boot/efi", "/efi", "/usr", "/var",
                                          "/home", "/opt", "/srv", "/nix"};
-
-bool onDisk(uint32_t major, uint32_t minor, const UsbDisk& disk) {
-    if (major == disk.major && minor == disk.minor) return true;
-    for (const auto& number : disk.partitionNumbers)
-        if (number == std::pair{major, minor}) return true;
-    return false;
-}
 
 bool swapOn(const UsbDisk& disk) {
     std::ifstream swaps("/proc/swaps");
@@ -40,7 +34,7 @@ bool swapOn(const UsbDisk& disk) {
 
 std::string systemMountOn(const UsbDisk& disk) {
     for (const Mount& m : currentMounts()) {
-        if (!onDisk(m.major, m.minor, disk)) continue;
+        if (!onDisk(m, disk)) continue;
         for (const char* system : kSystemMounts)
             if (m.mountPoint == system)
                 return disk.node + " holds the system's " + m.mountPoint +
@@ -63,16 +57,6 @@ std::string refuseDevice(const DeviceTable& devices, const std::string& node, ch
         return {};
     }
     return node + " is not a whole disk on the USB bus: only a Datakite is formatted";
-}
-
-std::string unmountProblem(const UsbDisk& disk) {
-    if (::geteuid() == 0) return {};
-    for (const Mount& m : currentMounts())
-        if (onDisk(m.major, m.minor, disk))
-            return m.source + " is mounted at " + m.mountPoint +
-                   ": unmount it first (for example with 'udisksctl unmount -b " + m.source +
-                   "'), or run as root";
-    return {};
 }
 
 std::string accessProblem(const UsbDisk& disk) {

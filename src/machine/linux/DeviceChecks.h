@@ -13,9 +13,6 @@ namespace machine::linuxhost {
 std::string refuseDevice(const DeviceTable& devices, const std::string& node, char& letter);
 // Whether the system's mounts (/, /boot, /usr ... or swap) lie on the disk.
 std::string systemMountOn(const UsbDisk& disk);
-// A mounted partition this user cannot unmount (unmounting needs root here; the desktop's disk
-// service is not asked).
-std::string unmountProblem(const UsbDisk& disk);
 // Read-write access to the disk's SCSI generic, block and HID nodes; otherwise what to install.
 std::string accessProblem(const UsbDisk& disk);
 // The first Datakite on the system (by its USB vendor id) that this user may not use; empty when

@@ -32,6 +32,7 @@ public:
     std::string commandLine() override;
 
     DeviceTable& devices() { return *devices_; }
+    LinuxStorage& linuxStorage() { return *storage_; }
 
 private:
     std::unique_ptr<FileRegistry> registry_;

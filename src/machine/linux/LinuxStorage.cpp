@@ -5,7 +5,6 @@
 #include <linux/fs.h>
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include "machine/LastError.h"
 #include "machine/SystemErrors.h"
 #include "machine/fatfs/FatVolume.h"
+#include "machine/linux/DiskLock.h"
 #include "machine/linux/DrivePaths.h"
 #include "machine/linux/MountTable.h"
 #include "machine/linux/PassThroughCall.h"
@@ -47,22 +47,6 @@ char deviceLetter(const std::string& path) {
     return c >= 'A' && c <= 'Z' ? c : 0;
 }
 
-bool onDisk(const Mount& m, const UsbDisk& disk) {
-    if (m.major == disk.major && m.minor == disk.minor) return true;
-    for (const auto& [major, minor] : disk.partitionNumbers)
-        if (m.major == major && m.minor == minor) return true;
-    return false;
-}
-
-// Unmounts every mount of the disk and its partitions, innermost first; false when one stays
-// (busy, or not ours to unmount).
-bool unmountAll(const UsbDisk& disk) {
-    const std::vector<Mount> mounts = currentMounts();
-    for (auto m = mounts.rbegin(); m != mounts.rend(); ++m)
-        if (onDisk(*m, disk) && ::umount2(m->mountPoint.c_str(), 0) != 0) return false;
-    return true;
-}
-
 bool isSectorWrite(const uint8_t* cdb) {
     return cdb[0] == 0x0A || cdb[0] == 0x2A || cdb[0] == 0xAA || cdb[0] == 0x8A;
 }
@@ -84,7 +68,9 @@ std::shared_ptr<int> openShared(const std::string& path, int flags) {
     });
 }
 
-LinuxStorage::LinuxStorage(DeviceTable& devices) : devices_(devices) {}
+LinuxStorage::LinuxStorage(DeviceTable& devices, std::unique_ptr<Unmounter> unmounter)
+    : devices_(devices),
+      unmounter_(unmounter ? std::move(unmounter) : unmounterFor(::geteuid() == 0)) {}
 LinuxStorage::~LinuxStorage() = default;
 
 uint32_t LinuxStorage::getLogicalDrives() { return devices_.driveMask(); }
@@ -168,9 +154,8 @@ uint32_t LinuxStorage::lockVolume(OpenFile& file) {
         // Ours from an earlier lock whose label is still to come: taken over.
         held->second.used = false;
     } else {
-        if (!unmountAll(*disk)) return kErrorAccessDenied;
-        auto fd = openShared(disk->node, O_RDWR | O_EXCL);
-        if (!fd) return kErrorAccessDenied;  // mounted, or claimed by another program
+        auto fd = lockDisk(*disk, *unmounter_, lockProblem_);
+        if (!fd) return kErrorAccessDenied;
         holds_[file.letter] = Hold{disk->name, fd, false};
     }
     file.locked = true;
@@ -197,6 +182,11 @@ void LinuxStorage::releaseHold(char letter) {
         volumes_.erase(v);
     }
     holds_.erase(hold);
+}
+
+std::string LinuxStorage::lockProblem() const {
+    std::lock_guard lock(mutex_);
+    return lockProblem_;
 }
 
 void LinuxStorage::forgetDrive(char letter) {
@@ -232,7 +222,8 @@ bool LinuxStorage::deviceIoControl(Handle handle, uint32_t code, const void* in,
             }
             const auto disk = devices_.diskAt(file.letter);
             if (!disk) error = kErrorDeviceNotConnected;
-            else if (!unmountAll(*disk)) error = kErrorAccessDenied;
+            else if (lockProblem_ = unmountDisk(*disk, *unmounter_); !lockProblem_.empty())
+                error = kErrorAccessDenied;
             if (const auto v = volumes_.find(file.letter); v != volumes_.end()) v->second->dismount();
             break;
         }

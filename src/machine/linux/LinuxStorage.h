@@ -4,12 +4,12 @@
 //   the device table; no other disk has a drive.
 // - "\\.\E:" opens the key's whole disk; SCSI pass-through goes to SG_IO on the key's SCSI
 //   generic node (PassThroughCall.h).
-// - Locking a key's volume unmounts each mounted partition of it (this needs root; otherwise
-//   a mounted partition makes the lock fail) and then opens the disk exclusively (O_EXCL), so
-//   that no mount and no other exclusive user can come between. A partition kept busy fails
-//   the lock. When commands ran under the lock (a format), the exclusive hold outlives the
-//   handle until the volume's label is written, the last step of a format, so that no
-//   automounter mounts the volume half-made.
+// - Locking a key's volume unmounts each mounted partition of it (as root with the mount
+//   system calls, otherwise through the disk service: Unmounter.h) and then opens the disk
+//   exclusively (O_EXCL), so that no mount and no other exclusive user can come between
+//   (DiskLock.h). A partition kept busy fails the lock. When commands ran under the lock (a
+//   format), the exclusive hold outlives the handle until the volume's label is written, the
+//   last step of a format, so that no automounter mounts the volume half-made.
 // - Files and the label on a key's volume are written through the disk's node with the FAT
 //   volume code, never through a mount; volume information and free space are read from the
 //   volume's boot sector and FAT.
@@ -21,6 +21,7 @@
 #include "machine/Storage.h"
 #include "machine/linux/DeviceTable.h"
 #include "machine/linux/DrivePaths.h"
+#include "machine/linux/Unmounter.h"
 
 namespace machine::fat {
 class FatVolume;
@@ -31,7 +32,8 @@ namespace machine::linuxhost {
 
 class LinuxStorage : public Storage {
 public:
-    explicit LinuxStorage(DeviceTable& devices);
+    // Without an unmounter, the one for this process's rights (unmounterFor).
+    explicit LinuxStorage(DeviceTable& devices, std::unique_ptr<Unmounter> unmounter = nullptr);
     ~LinuxStorage() override;
 
     uint32_t getLogicalDrives() override;
@@ -54,6 +56,8 @@ public:
 
     // A path of the Linux tree as a drive path (DrivePaths.h), with the keys' mounts now.
     std::string drivePathOf(const std::string& path) const;
+    // Why the last volume lock or dismount failed; empty when it went through.
+    std::string lockProblem() const;
     // The key's disk went: its holds and file system go too.
     void forgetDrive(char letter);
 
@@ -90,11 +94,13 @@ private:
     std::vector<KeyMount> keyMounts() const;
 
     DeviceTable& devices_;
+    std::unique_ptr<Unmounter> unmounter_;
     mutable std::mutex mutex_;
     std::map<Handle, OpenFile> files_;
     std::map<char, Hold> holds_;
     std::map<char, std::shared_ptr<fat::FatVolume>> volumes_;
     Handle nextHandle_ = 0x100;
+    std::string lockProblem_;
 };
 
 // An open file descriptor, closed when the last share goes; null when the open failed (errno
