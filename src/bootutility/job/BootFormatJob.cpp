@@ -33,10 +33,8 @@ void CBootFormatJob::OnSuccess() {
 
 bool CBootFormatJob::WriteSystemFiles() {
     const std::string root = KeyRoot();
-    if (!job::WriteSystemFiles(root)) return false;
-    // A label the key refuses is no failure; a key that went before its label was set is: the
-    // user must not hear that a key pulled out during the run was made a start-up disk.
-    return SetKeyLabel() || KeyVolumePresent(root);
+    if (!job::WriteSystemFiles(root, [this] { return !OtherDeviceAtDrive(); })) return false;
+    return LabelSetOrKeyStays(SetKeyLabel());
 }
 
 void CBootFormatJob::RunBootableFormat() {

@@ -123,14 +123,10 @@ const Row kRows[] = {
     {"NeverReadyAgainBootable", true,
      [](FaultMatrix& m) { m.at(nthWriteTo(kAt.root, 1), [&m] { m.key->makeNotReady(kDay); }); },
      kFormatErrorGeneral},
-};
-
-// Another maker's stick put at the key's letter right after the key is pulled. Open: a key that
-// discovery found by its drive before the program listened has no interface path, and the
-// system does not announce the removal of a drive letter that answers again, so the SDK keeps
-// the pulled key connected; the job's next call to the engine then formats the stick at that
-// letter, and the system files go onto it. Run with --gtest_also_run_disabled_tests.
-const Row kOpenRows[] = {
+    // Another maker's stick at the key's letter right after the key is pulled. The SDK may keep
+    // the pulled key connected (the system announces no removal of a letter that answers
+    // again, and a key found by its drive before the program listened has no interface whose
+    // removal would tell): the job asks the drive itself before each write step.
     {"ForeignStickTakesTheLetterBeforeTheSystemFiles", true,
      [](FaultMatrix& m) { m.pullAndReplaceAfter(nthWriteTo(kAt.root, 1)); },
      kFormatErrorGeneral},
@@ -144,6 +140,7 @@ const Row kOpenRows[] = {
      [](FaultMatrix& m) { m.pullAndReplaceAfter(nthWriteTo(kAt.fat2, 1)); },
      kFormatErrorGeneral},
 };
+
 
 std::string textOf(uint32_t code) {
     std::string text;
@@ -185,8 +182,6 @@ TEST_P(FaultMatrix, EndsWithOneErrorWritesOnlyTheKeyAndLeavesTheJobUsable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, ::testing::ValuesIn(kRows),
-                         [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(DISABLED_OpenFaults, FaultMatrix, ::testing::ValuesIn(kOpenRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
