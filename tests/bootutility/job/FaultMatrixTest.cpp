@@ -181,6 +181,29 @@ TEST_P(FaultMatrix, EndsWithOneErrorWritesOnlyTheKeyAndLeavesTheJobUsable) {
     EXPECT_TRUE(KeyImage(imageOf("DK00000000000002")).fsckAccepts("AGAIN"));
 }
 
+// A second Datakite plugged in while the format runs. The job finishes the key it began (stopped
+// half way, the key would be left broken) and writes nothing to the second key; what the user
+// hears is the window's business (the one-Datakite message, FormatTest.cpp).
+TEST_F(FaultBench, ASecondDatakiteDuringTheFormatIsNeverWritten) {
+    key = makeKey("DK00000000000001");
+    first = plug(key);
+    ASSERT_TRUE(acceptKey());
+    const uint32_t keyId = first.storageId;
+    const auto secondKey = makeKey("DK00000000000002");
+    const std::string secondBefore = imageBytes("DK00000000000002");
+    PluggedDevice second;
+    at([](const IoRequestRecord& r) { return writesSector(r, regions().fat2); },
+       [&] { second = plug(secondKey, 'F'); });
+    const auto finals = run(true);
+    ASSERT_NE(second.storageId, 0u) << "plugged during the run";
+    ASSERT_EQ(finals.size(), 1u);
+    EXPECT_EQ(finals[0], (Posted{kReportDone, 0, 0, 0}));
+    for (uint32_t written : writtenDevices()) EXPECT_EQ(written, keyId);
+    EXPECT_TRUE(imageBytes("DK00000000000002") == secondBefore) << "the second key changed";
+    if (!haveFatTools()) GTEST_SKIP() << "fsck.fat and mtools are not installed";
+    EXPECT_TRUE(KeyImage(imageOf("DK00000000000001")).fsckAccepts("FAULTS"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
