@@ -90,10 +90,15 @@ QuietDebugOutput::~QuietDebugOutput() {
     sdk::SetHidReportTrace(previousTrace_);
 }
 
-// A text of the application's string table, ending with a line break.
+// A text of the application's string table, ending with a line break. A terminal has no OK
+// button: the window's closing instruction is left out.
 std::string AppText(int id) {
     std::string text;
     if (!toollib::LoadLangString(text, id, kTextLanguage)) text = "string " + std::to_string(id);
+    for (const char* button : {" Press OK to terminate.", "\nClick OK to terminate."}) {
+        if (const size_t at = text.find(button); at != std::string::npos)
+            text.erase(at, std::string(button).size());
+    }
     if (text.empty() || text.back() != '\n') text += '\n';
     return text;
 }

@@ -44,7 +44,8 @@ using BootSector = std::array<uint8_t, kSectorBytes>;
 // The pieces of a run that the simulated and the real key share.
 // The key as the SDK sees it once accepted: drive root, capacity, firmware and serial.
 std::string DescribeKey(const sdk::DeviceHandle& key);
-// A text of the application's string table, ending with a line break.
+// A text of the application's string table, ending with a line break, without the window's
+// "Press OK" instruction.
 std::string AppText(int id);
 // One run of the job on the key, as the window's Start starts it; its final reports.
 std::vector<FinalReport> RunJob(const ToolOptions& options,
