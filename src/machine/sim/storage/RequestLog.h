@@ -30,8 +30,7 @@ struct IoRequestRecord {
     Kind kind = Kind::DeviceIoControl;
     Handle handle = kInvalidHandle;  // DeviceIoControl and file writes
     std::string path;  // the path the handle was opened with; the file's path; the label's root
-    // The attached key whose volume or device the request went to (0: none, or not known, as
-    // for ASPI commands, whose unit is in the block).
+    // The attached key whose volume, device or host adapter the request went to (0: none).
     uint32_t key = 0;  // an AttachedKeyId
     uint32_t code = 0;               // DeviceIoControl only
     std::vector<uint8_t> input;      // the input block (ASPI: the 80-byte SRB as sent)

@@ -185,6 +185,11 @@ std::shared_ptr<SimKey> SimStorageStack::aspiUnit(uint8_t adapter, uint8_t targe
     return target < a.volumes.size() ? a.volumes[target].unit : nullptr;
 }
 
+AttachedKeyId SimStorageStack::aspiKey(uint8_t adapter) const {
+    std::lock_guard lock(mutex_);
+    return adapter < keys_.size() ? std::next(keys_.begin(), adapter)->first : 0;
+}
+
 uint32_t SimStorageStack::holdVolumeOpen(char letter, uint32_t access, uint32_t shareMode) {
     std::lock_guard lock(mutex_);
     letter = upperLetter(letter);

@@ -127,6 +127,8 @@ public:
     // the unit at an address (null when there is none).
     unsigned aspiAdapterCount() const;
     std::shared_ptr<SimKey> aspiUnit(uint8_t adapter, uint8_t target) const;
+    // The attached key at a host adapter (0 when there is none).
+    AttachedKeyId aspiKey(uint8_t adapter) const;
 
 private:
     struct Volume;
