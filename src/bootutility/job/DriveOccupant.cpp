@@ -8,13 +8,16 @@
 
 namespace bootutility::job {
 
-DriveAnswer AnswerAt(const std::string& root) {
+DriveAnswer AnswerAt(const sdk::DeviceHandle& key, const std::string& root) {
     const int drive = machine::driveIndexOf(root);
-    if (drive < 0 || machine::current().storage().getDriveType(root) != machine::kDriveRemovable)
+    if (key.IsNull() || drive < 0 ||
+        machine::current().storage().getDriveType(root) != machine::kDriveRemovable)
         return {};
     sdk::DeviceRecord record;
     record.SetDeviceType(sdk::kDeviceTypeRemovable);
     record.SetDrive(static_cast<unsigned>(drive));
+    for (const uint32_t kind : {0u, uint32_t{sdk::kDeviceTypeRemovable}})
+        record.SetPath(kind, key.Record()->Path(kind));
     const uint32_t verdict = sdk::ValidateDevice(record);
     if (verdict == sdk::kVerdictUndecided) return {};
     return {true, verdict, verdict == sdk::kVerdictValid ? record.Serial() : std::string()};

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bootutility/job/KeyIdentity.h"
+#include "sdk/core/DeviceHandle.h"
 
 namespace bootutility::job {
 
@@ -21,7 +22,10 @@ struct DriveAnswer {
     bool operator==(const DriveAnswer&) const = default;
 };
 
-DriveAnswer AnswerAt(const std::string& root);
+// The device the key's record addresses now: the drive at root, and the record's own device
+// paths where the family reaches keys by them (Windows Me's host adapter addresses, which shift
+// as keys come and go).
+DriveAnswer AnswerAt(const sdk::DeviceHandle& key, const std::string& root);
 
 // Whether the device at the drive answers, and answers otherwise than the key did at first.
 bool AnotherDeviceAnswers(const DriveAnswer& first, const DriveAnswer& now);

@@ -115,7 +115,8 @@ void CFormatJob::ReportOutcome() {
 
 void CFormatJob::RunSteps() {
     // The key is the confirmed one now: how it answers is what the drive must answer later.
-    firstAnswer_ = IsConfirmedKey(key_, confirmed_) ? AnswerAt(confirmed_.root) : DriveAnswer{};
+    firstAnswer_ =
+        IsConfirmedKey(key_, confirmed_) ? AnswerAt(key_, confirmed_.root) : DriveAnswer{};
     if (!CheckPreconditions()) return;
     machine::TopLevelWindows& windows = machine::current().topLevelWindows();
     const machine::WindowHandle companion = windows.findWindow("", kCompanionWindowTitle);
@@ -232,7 +233,7 @@ bool CFormatJob::KeyStillConfirmed() const {
 }
 
 bool CFormatJob::OtherDeviceAtDrive() const {
-    return AnotherDeviceAnswers(firstAnswer_, AnswerAt(confirmed_.root));
+    return AnotherDeviceAnswers(firstAnswer_, AnswerAt(key_, confirmed_.root));
 }
 
 bool CFormatJob::LabelSetOrKeyStays(bool labelSet) const {

@@ -29,7 +29,7 @@ bool writesSector(const IoRequestRecord& r, uint32_t lba) {
     return lba >= first && uint64_t{lba} < uint64_t{first} + count;
 }
 
-FaultBench::FaultBench() {
+FaultBench::FaultBench(machine::sim::MachineDescription family) : pc(std::move(family)) {
     // Time moves only while every thread the run counts on sleeps: the poll thread, and the
     // job's worker while it runs. So discovery hears of a pulled key before the job's next
     // attempt on a loaded machine as on an idle one.

@@ -41,7 +41,7 @@ public:  // the rows of a table set their faults up through the bench
     static constexpr uint32_t kSectors = 131072;  // 64 MiB
     static constexpr char kLetter = 'E';
 
-    FaultBench();
+    explicit FaultBench(machine::sim::MachineDescription family = Family::WinXP);
     ~FaultBench() override;
 
     // A Datakite of the bench's size on an image file in the scratch folder, named after its

@@ -5,7 +5,9 @@
 // formats a new key afterwards, which fsck.fat accepts.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <tuple>
 #include <string>
 
 #include "FaultBench.h"
@@ -24,12 +26,16 @@ struct Row {
     const char* name;
     bool bootable;
     // Sets the fault up on the bench before the run.
-    std::function<void(class FaultMatrix&)> fault;
+    std::function<void(class FaultRows&)> fault;
     uint32_t code;  // the FormatErrorCode the run ends with
 };
 
-class FaultMatrix : public FaultBench, public ::testing::WithParamInterface<Row> {
+class FaultRows : public FaultBench {
 public:
+    explicit FaultRows(MachineDescription family = Family::WinXP) : FaultBench(std::move(family)) {}
+    // The row's run and everything checked after it.
+    void checkRow(const Row& row);
+
     // The key pulled once this request has gone through.
     void pullAfter(std::function<bool(const IoRequestRecord&)> when) {
         at(std::move(when), [this] { pull(); });
@@ -63,6 +69,14 @@ public:
     std::string stickBefore;
 };
 
+class FaultMatrix : public FaultRows, public ::testing::WithParamInterface<Row> {};
+
+class FaultsOnFamilies : public FaultRows,
+                         public ::testing::WithParamInterface<std::tuple<Family, Row>> {
+public:
+    FaultsOnFamilies() : FaultRows(std::get<0>(GetParam())) {}
+};
+
 // A request that wrote the named file or set its status ("QORBIO.COM").
 std::function<bool(const IoRequestRecord&)> fileWritten(const std::string& name) {
     return [name](const IoRequestRecord& r) {
@@ -89,55 +103,55 @@ constexpr uint32_t kDay = 24u * 3600 * 1000;
 
 // The plain run writes the root directory's first sector twice: zeros, then the label entry.
 const Row kRows[] = {
-    {"PulledBeforeTheMbr", false, [](FaultMatrix& m) { m.vanishAtWrite(kAt.mbr); },
+    {"PulledBeforeTheMbr", false, [](FaultRows& m) { m.vanishAtWrite(kAt.mbr); },
      kFormatErrorGeneral},
-    {"PulledWithinTheFats", false, [](FaultMatrix& m) { m.vanishAtWrite(kAt.fat1 + 1); },
+    {"PulledWithinTheFats", false, [](FaultRows& m) { m.vanishAtWrite(kAt.fat1 + 1); },
      kFormatErrorGeneral},
-    {"PulledWithinTheRootDirectory", false, [](FaultMatrix& m) { m.vanishAtWrite(kAt.root); },
+    {"PulledWithinTheRootDirectory", false, [](FaultRows& m) { m.vanishAtWrite(kAt.root); },
      kFormatErrorGeneral},
     {"PulledBetweenTheEngineAndFormatDone", false,
-     [](FaultMatrix& m) { m.pullAfter(nthWriteTo(kAt.root, 2)); }, kFormatErrorGeneral},
+     [](FaultRows& m) { m.pullAfter(nthWriteTo(kAt.root, 2)); }, kFormatErrorGeneral},
     {"PulledBetweenTheEngineAndFormatDoneBootable", true,
-     [](FaultMatrix& m) { m.pullAfter(nthWriteTo(kAt.root, 1)); }, kFormatErrorGeneral},
+     [](FaultRows& m) { m.pullAfter(nthWriteTo(kAt.root, 1)); }, kFormatErrorGeneral},
     {"PulledDuringTheSystemFiles", true,
-     [](FaultMatrix& m) { m.pullAfter(fileWritten("QORBIO.COM")); }, kFormatErrorGeneral},
+     [](FaultRows& m) { m.pullAfter(fileWritten("QORBIO.COM")); }, kFormatErrorGeneral},
     {"PulledDuringTheLabel", true,
-     [](FaultMatrix& m) { m.pullAfter(statusSet("COMMAND.COM")); }, kFormatErrorGeneral},
+     [](FaultRows& m) { m.pullAfter(statusSet("COMMAND.COM")); }, kFormatErrorGeneral},
     {"PulledBeforeThePlainLabel", false,
-     [](FaultMatrix& m) { m.pullAfter(nthWriteTo(kAt.root, 2)); }, kFormatErrorGeneral},
-    {"WriteFailsAtTheMbr", false, [](FaultMatrix& m) { m.key->failWritesAt(kAt.mbr); },
+     [](FaultRows& m) { m.pullAfter(nthWriteTo(kAt.root, 2)); }, kFormatErrorGeneral},
+    {"WriteFailsAtTheMbr", false, [](FaultRows& m) { m.key->failWritesAt(kAt.mbr); },
      kFormatErrorGeneral},
     {"WriteFailsAtTheBootSector", false,
-     [](FaultMatrix& m) { m.key->failWritesAt(kAt.bootSector); }, kFormatErrorGeneral},
-    {"WriteFailsInFat1", false, [](FaultMatrix& m) { m.key->failWritesAt(kAt.fat1 + 2); },
+     [](FaultRows& m) { m.key->failWritesAt(kAt.bootSector); }, kFormatErrorGeneral},
+    {"WriteFailsInFat1", false, [](FaultRows& m) { m.key->failWritesAt(kAt.fat1 + 2); },
      kFormatErrorGeneral},
-    {"WriteFailsInFat2", false, [](FaultMatrix& m) { m.key->failWritesAt(kAt.fat2 + 2); },
+    {"WriteFailsInFat2", false, [](FaultRows& m) { m.key->failWritesAt(kAt.fat2 + 2); },
      kFormatErrorGeneral},
     {"WriteFailsInTheRootDirectory", false,
-     [](FaultMatrix& m) { m.key->failWritesAt(kAt.root + 5); }, kFormatErrorGeneral},
-    {"WriteFailsInTheSystemFiles", true, [](FaultMatrix& m) { m.key->failWritesAt(kAt.data); },
+     [](FaultRows& m) { m.key->failWritesAt(kAt.root + 5); }, kFormatErrorGeneral},
+    {"WriteFailsInTheSystemFiles", true, [](FaultRows& m) { m.key->failWritesAt(kAt.data); },
      kFormatErrorGeneral},
     {"NeverReadyAgainPlain", false,
-     [](FaultMatrix& m) { m.at(nthWriteTo(kAt.root, 2), [&m] { m.key->makeNotReady(kDay); }); },
+     [](FaultRows& m) { m.at(nthWriteTo(kAt.root, 2), [&m] { m.key->makeNotReady(kDay); }); },
      kFormatErrorGeneral},
     {"NeverReadyAgainBootable", true,
-     [](FaultMatrix& m) { m.at(nthWriteTo(kAt.root, 1), [&m] { m.key->makeNotReady(kDay); }); },
+     [](FaultRows& m) { m.at(nthWriteTo(kAt.root, 1), [&m] { m.key->makeNotReady(kDay); }); },
      kFormatErrorGeneral},
     // Another maker's stick at the key's letter right after the key is pulled. The SDK may keep
     // the pulled key connected (the system announces no removal of a letter that answers
     // again, and a key found by its drive before the program listened has no interface whose
     // removal would tell): the job asks the drive itself before each write step.
     {"ForeignStickTakesTheLetterBeforeTheSystemFiles", true,
-     [](FaultMatrix& m) { m.pullAndReplaceAfter(nthWriteTo(kAt.root, 1)); },
+     [](FaultRows& m) { m.pullAndReplaceAfter(nthWriteTo(kAt.root, 1)); },
      kFormatErrorGeneral},
     {"ForeignStickTakesTheLetterDuringTheSystemFiles", true,
-     [](FaultMatrix& m) { m.pullAndReplaceAfter(fileWritten("QORBIO.COM")); },
+     [](FaultRows& m) { m.pullAndReplaceAfter(fileWritten("QORBIO.COM")); },
      kFormatErrorGeneral},
     {"ForeignStickTakesTheLetterBeforeTheLabel", false,
-     [](FaultMatrix& m) { m.pullAndReplaceAfter(nthWriteTo(kAt.root, 2)); },
+     [](FaultRows& m) { m.pullAndReplaceAfter(nthWriteTo(kAt.root, 2)); },
      kFormatErrorGeneral},
     {"ForeignStickTakesTheLetterWithinTheFats", false,
-     [](FaultMatrix& m) { m.pullAndReplaceAfter(nthWriteTo(kAt.fat2, 1)); },
+     [](FaultRows& m) { m.pullAndReplaceAfter(nthWriteTo(kAt.fat2, 1)); },
      kFormatErrorGeneral},
 };
 
@@ -148,8 +162,7 @@ std::string textOf(uint32_t code) {
     return text;
 }
 
-TEST_P(FaultMatrix, EndsWithOneErrorWritesOnlyTheKeyAndLeavesTheJobUsable) {
-    const Row& row = GetParam();
+void FaultRows::checkRow(const Row& row) {
     key = makeKey("DK00000000000001");
     first = plug(key);
     ASSERT_TRUE(acceptKey());
@@ -181,6 +194,16 @@ TEST_P(FaultMatrix, EndsWithOneErrorWritesOnlyTheKeyAndLeavesTheJobUsable) {
     EXPECT_TRUE(KeyImage(imageOf("DK00000000000002")).fsckAccepts("AGAIN"));
 }
 
+TEST_P(FaultMatrix, EndsWithOneErrorWritesOnlyTheKeyAndLeavesTheJobUsable) {
+    checkRow(GetParam());
+}
+
+// A few rows on each family's way to the key: pass-through (2000), the USB storage driver's
+// request (98 SE), ASPI (Me).
+TEST_P(FaultsOnFamilies, EndsWithOneErrorWritesOnlyTheKeyAndLeavesTheJobUsable) {
+    checkRow(std::get<1>(GetParam()));
+}
+
 // A second Datakite plugged in while the format runs. The job finishes the key it began (stopped
 // half way, the key would be left broken) and writes nothing to the second key; what the user
 // hears is the window's business (the one-Datakite message, FormatTest.cpp).
@@ -206,6 +229,19 @@ TEST_F(FaultBench, ASecondDatakiteDuringTheFormatIsNeverWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+const Row kFamilyRows[] = {kRows[1], kRows[5], kRows[11], kRows[16]};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultsOnFamilies,
+    ::testing::Combine(::testing::Values(Family::Win2000Sp4, Family::Win98SE, Family::WinMe),
+                       ::testing::ValuesIn(kFamilyRows)),
+    [](const auto& info) {
+        std::string family;
+        for (char c : machine::sim::familyInfo(std::get<0>(info.param)).name)
+            if (std::isalnum(static_cast<unsigned char>(c))) family += c;
+        return "Win" + family + "_" + std::get<1>(info.param).name;
+    });
 
 }  // namespace
 }  // namespace jobtest
