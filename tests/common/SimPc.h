@@ -1,7 +1,7 @@
 #pragma once
-// A simulated PC with the SDK started on it: a Windows family, and keys and other devices
-// plugged in and pulled out as a person would, so that the code under test learns of them
-// through discovery and its own listener.
+// A simulated PC with the SDK started on it (common/KeyPc.h): a Windows family, and keys and
+// other devices plugged in and pulled out as a person would, so that the code under test learns
+// of them through discovery and its own listener.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,14 +10,10 @@
 #include <string>
 #include <thread>
 
-#include "machine/Machine.h"
+#include "common/KeyPc.h"
 #include "machine/sim/SimMachine.h"
-#include "machine/sim/key/ImageFileStorage.h"
 #include "machine/sim/key/SimKey.h"
-#include "machine/sim/plug/FactoryVolume.h"
 #include "machine/sim/plug/SimPlugBoard.h"
-#include "os/DebugOutput.h"
-#include "sdk/discovery/SdkInit.h"
 
 namespace zdtest {
 
@@ -39,37 +35,20 @@ inline KeySettings datakite(const std::string& firmware = "4.30",
     return s;
 }
 
-class SimPc {
+class SimPc : protected KeyPc {
 public:
     explicit SimPc(machine::sim::MachineDescription description = Family::WinXP) {
-        pc_ = machine::sim::SimMachine::install(std::move(description));
-        board_ = std::make_unique<machine::sim::SimPlugBoard>(*pc_);
-        sdk::SdkInit();
+        installPc(std::move(description));
+        board_ = std::make_unique<machine::sim::SimPlugBoard>(*pc);
+        startSdk();
     }
-    ~SimPc() {
-        sdk::SdkFini();
-        machine::setCurrent(nullptr);
-    }
+    ~SimPc() override { stopPc(); }  // before the board goes
 
     // A key on sparse memory, or on an image file when one is named; factory: with the volume
     // a new key carries.
     static std::shared_ptr<SimKey> key(const KeySettings& settings, bool factory = true,
                                        const std::filesystem::path& image = {}) {
-        std::shared_ptr<SimKey> k;
-        if (image.empty()) {
-            k = std::make_shared<SimKey>(settings);
-        } else {
-            std::string error;
-            std::shared_ptr<machine::KeyStorage> storage =
-                machine::sim::ImageFileStorage::open(image, settings.sectorCount, error);
-            EXPECT_TRUE(storage) << error;
-            k = std::make_shared<SimKey>(settings, storage);
-        }
-        if (factory) {
-            EXPECT_TRUE(
-                machine::sim::writeFactoryVolume(*k->storage(), settings.sectorCount, 0x5EED));
-        }
-        return k;
+        return makeKey(settings, factory, image);
     }
 
     // Plugged in at letter: its volume, then (unless told otherwise) its HID interface.
@@ -84,20 +63,18 @@ public:
     // Waits until the SDK's notification window listens, so that a key plugged in from now on
     // reaches discovery at once (a bound for failures only).
     bool awaitDiscovery() {
-        for (int i = 0; i < 2000 && pc_->notificationHub().windowCount() == 0; ++i)
+        for (int i = 0; i < 2000 && pc->notificationHub().windowCount() == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return pc_->notificationHub().windowCount() != 0;
+        return pc->notificationHub().windowCount() != 0;
     }
     PluggedDevice plugMouse() { return board_->plugHid(machine::sim::SimPlugBoard::mouse()); }
     void unplug(PluggedDevice& device) { board_->unplug(device); }
 
-    machine::sim::SimMachine& machine() { return *pc_; }
+    machine::sim::SimMachine& machine() { return *pc; }
     // The debug output so far (the SDK's log lines, the program's trace lines).
-    std::string output() const { return output_.text(); }
+    std::string output() const { return capture.text(); }
 
 private:
-    os::DebugOutputCapture output_;  // kept off the test output, and read by the tests
-    std::shared_ptr<machine::sim::SimMachine> pc_;
     std::unique_ptr<machine::sim::SimPlugBoard> board_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "KeyArrival.h"
 #include "bootutility/job/FormatReportTexts.h"
+#include "bootutility/job/KeyDrive.h"
 #include "machine/linux/DeviceChecks.h"
 #include "machine/linux/LinuxMachine.h"
 #include "machine/linux/LinuxStorage.h"
@@ -24,10 +25,8 @@ constexpr int kOneDatakiteText = 25;  // "This utility is designed to work with 
 
 // The key's drive letter as the SDK knows it; 0 when it has none.
 char driveOf(const sdk::DeviceHandle& key) {
-    char roots[128] = {};
-    uint32_t length = sizeof roots;
-    if (sdk::GetDriveLetters(key, roots, &length) != sdk::kResultSuccess) return 0;
-    return roots[0];
+    const std::string root = job::FirstRoot(job::KeyRoots(key));
+    return root.empty() ? 0 : root[0];
 }
 
 // What keeps this run from touching the named device (or, with auto, any Datakite); empty

@@ -14,6 +14,7 @@
 #include "VolumeSummary.h"
 #include "bootutility/job/BootFormatJob.h"
 #include "bootutility/job/FormatReportTexts.h"
+#include "bootutility/job/KeyDrive.h"
 #include "machine/sim/key/SimKey.h"
 #include "os/Clock.h"
 #include "os/DebugOutput.h"
@@ -39,9 +40,7 @@ std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
 // The key as the SDK sees it once accepted: drive root, capacity, firmware and serial.
 std::string DescribeKey(const sdk::DeviceHandle& key) {
-    char roots[128] = {};
-    uint32_t rootsLength = sizeof roots;
-    if (sdk::GetDriveLetters(key, roots, &rootsLength) != sdk::kResultSuccess) roots[0] = '\0';
+    const std::string root = job::FirstRoot(job::KeyRoots(key));
     uint64_t bytes = 0;
     const bool sized = sdk::GetCapacity(key, &bytes) == sdk::kResultSuccess;
     char firmware[16] = {};
@@ -49,7 +48,7 @@ std::string DescribeKey(const sdk::DeviceHandle& key) {
     if (sdk::GetFirmwareVersion(key, firmware, &firmwareLength) != sdk::kResultSuccess)
         firmware[0] = '\0';
     std::string line = "datakite-format: key ";
-    line += roots[0] != '\0' ? std::string(roots, 3) : std::string("(no drive)");
+    line += root.empty() ? std::string("(no drive)") : root;
     line += sized ? ", " + std::to_string(bytes) + " bytes" : std::string(", capacity unknown");
     line += ", firmware ";
     line += firmware[0] != '\0' ? firmware : "unknown";

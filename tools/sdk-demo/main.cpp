@@ -6,7 +6,7 @@
 #include "machine/sim/SimMachine.h"
 #include "sdk/core/Facade.h"
 #include "sdk/discovery/SdkInit.h"
-#include "sdk/core/PlatformInfo.h"
+#include "sdk/transport/ScsiExecutorChoice.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
 
     sdk::SdkInit();
     std::fprintf(stderr, "sdk-demo: SDK %s started, platform type %u\n", sdk::GetLibraryVersion(),
-                 sdk::PlatformInfo::Instance().PlatformType());
+                 sdk::ScsiExecutorChoice::Instance().PlatformType());
     sdk::SdkFini();
     return 0;
 }

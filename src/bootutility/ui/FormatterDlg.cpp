@@ -4,11 +4,9 @@
 
 #include "bootutility/job/KeyDrive.h"
 #include "bootutility/ui/AppIcon.h"
-#include "bootutility/ui/CapacityText.h"
 #include "bootutility/ui/LanguageSelection.h"
 #include "bootutility/ui/UiText.h"
 #include "bootutility/ui/WindowMessages.h"
-#include "machine/Machine.h"
 #include "os/DebugOutput.h"
 #include "sdk/core/Facade.h"
 #include "toollib/LangString.h"
@@ -88,16 +86,6 @@ void CFormatterDlg::UpdateTitle() {
     setWindowTitle(QString::fromStdString(LoadText(kTitleString) + " " +
                                           job::KeyRoots(CurrentKey())));
     frame_.setTitle(QString::fromStdString(LoadText(kFrameString)));
-}
-
-std::string CFormatterDlg::CapacityOfCurrentKey() const {
-    const std::string root = job::FirstRoot(job::KeyRoots(CurrentKey()));
-    // The volume's size as its file system sees it, not the key's raw size.
-    machine::DiskSpace space;
-    if (root.empty() || !machine::current().storage().getDiskFreeSpaceEx(root, space)) {
-        return CapacityText(std::nullopt);
-    }
-    return CapacityText(space.totalBytes);
 }
 
 void CFormatterDlg::OnCommand(int id) {

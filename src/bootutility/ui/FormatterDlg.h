@@ -159,7 +159,6 @@ private:
     void OnMakeBootClicked();
     void ShowAboutBox();
     void UpdateTitle();
-    std::string CapacityOfCurrentKey() const;
     // Ends the program: the OK path.
     void EndProgram();
     void Centre();

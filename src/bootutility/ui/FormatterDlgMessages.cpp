@@ -1,8 +1,10 @@
 // The main window's private messages: key arrival and removal, the format job's reports, and a
 // second copy of the program.
 #include <QScreen>
+#include <optional>
 
 #include "bootutility/job/FormatReportTexts.h"
+#include "bootutility/ui/CapacityText.h"
 #include "bootutility/ui/FormatterDlg.h"
 #include "bootutility/ui/UiText.h"
 #include "bootutility/ui/WindowMessages.h"
@@ -121,10 +123,10 @@ void CFormatterDlg::FillDisplay() {
         start_.setEnabled(true);
         start_.setFocus();
     }
-    uint64_t bytes = 0;
-    const sdk::SdkResult capacity = sdk::GetCapacity(key, &bytes);
+    std::optional<uint64_t> volumeBytes;
+    const sdk::SdkResult capacity = sdk::GetVolumeCapacity(key, &volumeBytes);
     UpdateTitle();
-    if (capacity == 0) capacity_.SetText(CapacityOfCurrentKey());
+    if (capacity == 0) capacity_.SetText(CapacityText(volumeBytes));
     char version[8] = {};
     uint32_t length = sizeof version;
     if (sdk::GetFirmwareVersion(key, version, &length) == 0) {

@@ -48,7 +48,11 @@ PlatformInfo::PlatformInfo(machine::Machine& machine)
     : platformType_(DetectPlatformType(machine)) {}
 
 bool PlatformInfo::SupportsDeviceInterfaceNotifications() const {
-    return platformType_ < 1 || platformType_ > 4;
+    return SupportsDeviceInterfaceNotifications(platformType_);
+}
+
+bool PlatformInfo::SupportsDeviceInterfaceNotifications(uint32_t platformType) {
+    return platformType < 1 || platformType > 4;
 }
 
 std::optional<int> PlatformInfo::ParseServicePack(std::string_view text) {

@@ -24,6 +24,8 @@ class PlatformInfo {
 public:
     // The process-wide instance, detected from the current machine when first asked for. It is
     // dropped at SDK fini (with every process-wide object), so the next start detects again.
+    // Asked by the executor choice (transport/ScsiExecutorChoice.h), which hands the type to
+    // the layers above, and by the raw-disk decision below it; nothing else asks.
     static PlatformInfo& Instance();
 
     // Detects from the current machine.
@@ -34,6 +36,7 @@ public:
     uint32_t PlatformType() const { return platformType_; }
     // Device-interface notifications exist everywhere but on the Windows 9x family.
     bool SupportsDeviceInterfaceNotifications() const;
+    static bool SupportsDeviceInterfaceNotifications(uint32_t platformType);
 
     static uint32_t DetectPlatformType(machine::Machine& machine);
     // The number in a text of the form "Service Pack %d"; none for any other text.

@@ -29,16 +29,18 @@ uint32_t elapsedSince(uint32_t start) {
 
 }  // namespace
 
-CDeviceEventConnectWin::CDeviceEventConnectWin() : CDeviceEventConnectWin(PlatformBase()) {}
+CDeviceEventConnectWin::CDeviceEventConnectWin(uint32_t platform)
+    : CDeviceEventConnectWin(platform, PlatformBase(platform)) {}
 
-CDeviceEventConnectWin::CDeviceEventConnectWin(uint32_t base)
+CDeviceEventConnectWin::CDeviceEventConnectWin(uint32_t platform, uint32_t base)
     : DeviceEvent(kEventConnection),
+      platform_(platform),
       startTick_(os::tickCount()),
       base_(base),
       validation_(kVerdictUndecided) {}
 
-uint32_t CDeviceEventConnectWin::PlatformBase() {
-    switch (PlatformInfo::Instance().PlatformType()) {
+uint32_t CDeviceEventConnectWin::PlatformBase(uint32_t platform) {
+    switch (platform) {
         case kPlatformTypeWin98:
         case kPlatformTypeWin98SE:
             return 0;
@@ -98,7 +100,7 @@ bool CDeviceEventConnectWin::TestReady() {
                    driveList(record).c_str());
     }
     // Validated again right before it may execute: the key may have changed meanwhile.
-    if (validation_ != kVerdictValid) validation_ = ValidateDevice(record);
+    if (validation_ != kVerdictValid) validation_ = ValidateDevice(record, platform_);
     if (validation_ != kVerdictValid) {
         if (validation_ == kVerdictInvalid) {
             RIDIDO_LOG(kLogDebug, "CDeviceEventConnectWin::TestReady - %s invalid device",
@@ -126,10 +128,9 @@ std::unique_ptr<DeviceEvent> CDeviceEventConnectWin::Clone() const {
     return std::unique_ptr<DeviceEvent>(new CDeviceEventConnectWin(*this));
 }
 
-std::unique_ptr<DeviceEvent> MakeConnectionEvent() {
-    if (PlatformInfo::Instance().PlatformType() == kPlatformTypeWinMe)
-        return std::make_unique<CDeviceEventConnectWinMe>();
-    return std::make_unique<CDeviceEventConnectWin>();
+std::unique_ptr<DeviceEvent> MakeConnectionEvent(uint32_t platform) {
+    if (platform == kPlatformTypeWinMe) return std::make_unique<CDeviceEventConnectWinMe>();
+    return std::make_unique<CDeviceEventConnectWin>(platform);
 }
 
 }  // namespace sdk

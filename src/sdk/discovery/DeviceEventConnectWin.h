@@ -13,9 +13,10 @@ namespace sdk {
 // Validation states of a connection event (the validator verdicts, Verdict.h).
 class CDeviceEventConnectWin : public DeviceEvent {
 public:
-    // The time base of the current platform.
-    CDeviceEventConnectWin();
-    explicit CDeviceEventConnectWin(uint32_t base);
+    // The time base of the platform (PlatformInfo's type), which also validates the key.
+    explicit CDeviceEventConnectWin(uint32_t platform);
+    // A time base of one's own.
+    CDeviceEventConnectWin(uint32_t platform, uint32_t base);
 
     void Merge(const DeviceEvent& other) override;
     bool TestReady() override;
@@ -27,20 +28,22 @@ public:
     // By device type: milliseconds, and passes plus merges.
     uint32_t TimeLimit() const;
     uint32_t RequiredCount() const;
+    uint32_t Platform() const { return platform_; }
     // 0 on 98 and 98 SE, 6 on 2000, 8 on XP.
-    static uint32_t PlatformBase();
+    static uint32_t PlatformBase(uint32_t platform);
 
 protected:
     CDeviceEventConnectWin(const CDeviceEventConnectWin& other) = default;
     void OnMerge() override;
 
 private:
+    uint32_t platform_;
     uint32_t startTick_;
     uint32_t base_;
     uint32_t validation_;
 };
 
-// The connection event of the running system (Windows Me has one of its own).
-std::unique_ptr<DeviceEvent> MakeConnectionEvent();
+// The connection event of the platform (Windows Me has one of its own).
+std::unique_ptr<DeviceEvent> MakeConnectionEvent(uint32_t platform);
 
 }  // namespace sdk

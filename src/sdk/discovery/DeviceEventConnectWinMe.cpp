@@ -9,6 +9,7 @@
 #include "machine/Machine.h"
 #include "machine/Storage.h"
 #include "sdk/core/DeviceRecord.h"
+#include "sdk/core/PlatformInfo.h"
 #include "sdk/discovery/DeviceValidation.h"
 #include "sdk/support/Log.h"
 #include "sdk/transport/SCSIExec.h"
@@ -80,7 +81,7 @@ std::optional<std::string> driveLetters(machine::Registry& registry, const std::
 
 }  // namespace
 
-CDeviceEventConnectWinMe::CDeviceEventConnectWinMe() : CDeviceEventConnectWin(0) {
+CDeviceEventConnectWinMe::CDeviceEventConnectWinMe() : CDeviceEventConnectWin(kPlatformTypeWinMe) {
     if (SCSIExec* aspi = ScsiExecutorChoice::Instance().Executor()) aspi->Prepare();
 }
 
@@ -141,7 +142,7 @@ bool CDeviceEventConnectWinMe::TestReady() {
         const std::string path = AdapterPath(i);
         record.SetPath(0, path);
         record.SetPath(record.DeviceType(), path);
-        const uint32_t verdict = ValidateDevice(record);
+        const uint32_t verdict = ValidateDevice(record, Platform());
         if (verdict == kVerdictValid) {
             RIDIDO_LOG(kLogDebug, "CDeviceEventConnectWinMe::TestReady - this seems like a Tessarion");
             if (HasDriveLetterOf(record)) {

@@ -15,7 +15,7 @@ const char* SerialOf(const DeviceHandle& device, const DeviceRecord& record) {
 
 }  // namespace
 
-CDevicePollImpl::CDevicePollImpl() = default;
+CDevicePollImpl::CDevicePollImpl(uint32_t platform) : platform_(platform) {}
 CDevicePollImpl::~CDevicePollImpl() = default;
 
 void CDevicePollImpl::RegisterEvent(const DeviceEvent& event) {
@@ -78,7 +78,7 @@ void CDevicePollImpl::DeviceDisconnected(DeviceRecord& record) {
     ZAVADOV& registry = ZAVADOV::Instance();
     // Made first, while the registry still finds the key among the connected ones.
     const DeviceHandle device = registry.MakeHandle(record);
-    const uint32_t code = registry.DeviceDisconnected(&record);
+    const uint32_t code = registry.DeviceDisconnected(&record, platform_);
     if (code == kNotifyNothing) return;
     RIDIDO_LOG(kLogDebug,
                "CDevicePollImpl::DeviceDisconnected - calling listener's callback with device %s",

@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 
+#include "sdk/core/PlatformInfo.h"
 #include "sdk/discovery/DeviceEvent.h"
 #include "sdk/support/SyncCriticalSection.h"
 
@@ -13,7 +14,8 @@ namespace sdk {
 
 class CDevicePollImpl {
 public:
-    CDevicePollImpl();
+    // platform: the PlatformInfo type the implementation runs on, handed to the registry.
+    explicit CDevicePollImpl(uint32_t platform = kPlatformTypeUnknown);
     virtual ~CDevicePollImpl();
     CDevicePollImpl(const CDevicePollImpl&) = delete;
     CDevicePollImpl& operator=(const CDevicePollImpl&) = delete;
@@ -24,6 +26,7 @@ public:
     // One pass: tests every event, executes the ready ones and drops the expired ones.
     void Process();
     size_t EventCount() const;
+    uint32_t Platform() const { return platform_; }
 
     // What an executed event does: ask the registry and tell the listeners.
     virtual void DeviceConnected(DeviceRecord& record);
@@ -39,6 +42,7 @@ protected:
     void ClearQueue();
 
 private:
+    const uint32_t platform_;
     mutable CSyncCriticalSection lock_;
     std::list<std::unique_ptr<DeviceEvent>> queue_;
     size_t count_ = 0;

@@ -5,6 +5,7 @@
 #include "sdk/core/PlatformInfo.h"
 #include "sdk/discovery/ZAVADOV.h"
 #include "sdk/support/Singleton.h"
+#include "sdk/transport/ScsiExecutorChoice.h"
 
 namespace sdk {
 
@@ -19,14 +20,16 @@ CDevicePollThread::CDevicePollThread() : factory_(&CreatePlatformImplementation)
 CDevicePollThread::~CDevicePollThread() { Stop(); }
 
 std::unique_ptr<CDevicePollImpl> CDevicePollThread::CreatePlatformImplementation() {
-    switch (PlatformInfo::Instance().PlatformType()) {
+    // Discovery's one look at the platform: the implementation hands it to what it makes.
+    const uint32_t platform = ScsiExecutorChoice::Instance().PlatformType();
+    switch (platform) {
         case kPlatformTypeWin98:
         case kPlatformTypeWin98SE:
         case kPlatformTypeWinMe:
         case kPlatformTypeWin2000Sp12:
         case kPlatformTypeWin2000:
         case kPlatformTypeWinXP:
-            return std::make_unique<CDevicePollWinHID>();
+            return std::make_unique<CDevicePollWinHID>(platform);
         default:
             return nullptr;
     }

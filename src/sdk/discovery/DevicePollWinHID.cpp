@@ -46,7 +46,7 @@ bool isHidClass(const std::string& guid) {
 
 }  // namespace
 
-CDevicePollWinHID::CDevicePollWinHID() = default;
+CDevicePollWinHID::CDevicePollWinHID(uint32_t platform) : CDevicePollImpl(platform) {}
 
 CDevicePollWinHID::~CDevicePollWinHID() { Stop(); }
 
@@ -54,7 +54,7 @@ bool CDevicePollWinHID::Start() {
     ScanDrives();
     window_ = machine::current().deviceNotifications().createWindow(kPollWindowClass);
     if (!window_) return false;
-    if (PlatformInfo::Instance().SupportsDeviceInterfaceNotifications())
+    if (PlatformInfo::SupportsDeviceInterfaceNotifications(Platform()))
         registered_ = window_->registerDeviceInterface(machine::kHidClassGuid);
     return true;
 }
@@ -112,7 +112,7 @@ void CDevicePollWinHID::ScanDrives() {
 }
 
 void CDevicePollWinHID::OnHidArrival(const std::string& path) {
-    std::unique_ptr<DeviceEvent> event = MakeConnectionEvent();
+    std::unique_ptr<DeviceEvent> event = MakeConnectionEvent(Platform());
     event->Record().SetPath(0, path);
     if (!CHIDHandleMgr::Instance().ReadHidIdentity(event->Record())) return;
     RIDIDO_LOG(kLogDebug, "CDevicePollWinHID::deviceArrivel - %s arrived", path.c_str());
@@ -129,7 +129,7 @@ void CDevicePollWinHID::OnVolumeArrival(uint32_t mask) {
     for (int drive = kDriveCount - 1; drive >= 0; --drive) {
         const uint32_t bit = 1u << drive;
         if ((mask & bit) == 0) continue;
-        std::unique_ptr<DeviceEvent> event = MakeConnectionEvent();
+        std::unique_ptr<DeviceEvent> event = MakeConnectionEvent(Platform());
         event->Record().SetDriveMask(bit);
         const uint32_t type = driveTypeOf(static_cast<unsigned>(drive));
         event->Record().SetDeviceType(type == machine::kDriveRemovable ? kDeviceTypeRemovable

@@ -16,7 +16,9 @@ inline constexpr const char* kPollWindowClass = "CDevicePollWinHID";
 
 class CDevicePollWinHID : public CDevicePollImpl {
 public:
-    CDevicePollWinHID();
+    // platform: the PlatformInfo type; it decides the notifications asked for and the
+    // connection events made.
+    explicit CDevicePollWinHID(uint32_t platform);
     ~CDevicePollWinHID() override;
 
     // Scans the drives, makes the hidden window and, where the system has them, registers for

@@ -39,10 +39,11 @@ CDeviceValidator& ChooseValidator(const DeviceRecord& record, bool rawDiskAccess
     }
 }
 
-uint32_t ValidateDevice(DeviceRecord& record) {
+uint32_t ValidateDevice(DeviceRecord& record, uint32_t platform) {
     const bool raw = HasRawDiskAccess();
     CDeviceValidator& validator = ChooseValidator(record, raw);
     ValidationTarget target;
+    target.platform = platform;
     if (record.DeviceType() == kDeviceTypeHid) {
         CHidDeviceFile hid(record.Path(0));
         hid.Open();

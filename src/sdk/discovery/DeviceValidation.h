@@ -14,6 +14,7 @@ class DeviceRecord;
 // CD-ROM volume: SCSI with raw access, else the "serial" file; HID interface: its reports;
 // removable or other volume: SCSI with raw access, else the volume serial number.
 CDeviceValidator& ChooseValidator(const DeviceRecord& record, bool rawDiskAccess);
-uint32_t ValidateDevice(DeviceRecord& record);
+// platform: PlatformInfo's type, which some checks depend on.
+uint32_t ValidateDevice(DeviceRecord& record, uint32_t platform);
 
 }  // namespace sdk

@@ -18,6 +18,7 @@ class DeviceRecord;
 struct ValidationTarget {
     DeviceFile* volume = nullptr;
     CHidDeviceFile* hid = nullptr;
+    uint32_t platform = 0;  // PlatformInfo's type, unknown unless the caller names it
 };
 
 class CDeviceValidator {

@@ -142,7 +142,7 @@ uint32_t CDeviceValidatorSCSI::IdentifyLength(const FirmwareVersion& r) {
 uint32_t CDeviceValidatorSCSI::Validate(const ValidationTarget& target, DeviceRecord& record) {
     if (target.volume == nullptr || !target.volume->IsOpen()) return kVerdictUndecided;
     const machine::Handle handle = target.volume->Handle();
-    const uint32_t platform = PlatformInfo::Instance().PlatformType();
+    const uint32_t platform = target.platform;
     const InquiryData inquiry = inquire(handle);
     if (const uint32_t early = screen(handle, inquiry, platform); early != kVerdictValid)
         return early;

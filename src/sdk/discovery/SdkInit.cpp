@@ -6,7 +6,6 @@
 #include "sdk/core/Facade.h"
 #include "sdk/discovery/DevicePollThread.h"
 #include "sdk/transport/HIDHandleMgr.h"
-#include "sdk/core/PlatformInfo.h"
 #include "sdk/discovery/ZAVADOV.h"
 #include "sdk/support/Log.h"
 #include "sdk/support/Singleton.h"
@@ -43,8 +42,7 @@ void startLogging() {
 }
 
 void createProcessObjects() {
-    PlatformInfo::Instance();
-    // The platform's SCSI executor (part of the device-type factory).
+    // The platform, detected once, and its SCSI executor (part of the device-type factory).
     ScsiExecutorChoice::Instance();
     // Vendor commands of HID-only mode travel over the key's HID interface.
     RegisterHidCommandChannel(&CHidVendorChannel::Shared());

@@ -147,14 +147,14 @@ ZAVADOV::RecordMap::iterator ZAVADOV::FindConnected(const DeviceRecord& record) 
                         [&](const auto& entry) { return SameKey(*entry.second, record); });
 }
 
-uint32_t ZAVADOV::DeviceDisconnected(const DeviceRecord* record) {
+uint32_t ZAVADOV::DeviceDisconnected(const DeviceRecord* record, uint32_t platform) {
     if (record == nullptr) return kNotifyNothing;
     CSyncLock lock(lock_);
     const auto found = FindConnected(*record);
     const std::string serial = found != connected_.end() ? found->first : std::string();
     if (!serial.empty()) CHIDHandleMgr::Instance().CloseHandle(serial);
     if (found == connected_.end()) return kNotifyNothing;
-    if (KeepsKeyConnected(*found->second, *record)) return kNotifyChanged;
+    if (KeepsKeyConnected(*found->second, *record, platform)) return kNotifyChanged;
     std::unique_ptr<DeviceRecord> stored = std::move(found->second);
     connected_.erase(found);
     stored->SetStatus(kStatusNoDevice);
@@ -166,8 +166,8 @@ uint32_t ZAVADOV::DeviceDisconnected(const DeviceRecord* record) {
 
 // Windows 2000 and XP in HID-only mode: one of several volumes of a key went away, the key
 // itself is still there.
-bool ZAVADOV::KeepsKeyConnected(const DeviceRecord& stored, const DeviceRecord& event) {
-    const uint32_t platform = PlatformInfo::Instance().PlatformType();
+bool ZAVADOV::KeepsKeyConnected(const DeviceRecord& stored, const DeviceRecord& event,
+                                uint32_t platform) {
     if (platform < kPlatformTypeWin2000Sp12 || platform > kPlatformTypeWinXP || HasRawDiskAccess())
         return false;
     const uint32_t storedMask = stored.DriveMask();

@@ -39,7 +39,9 @@ public:
 
     // The verdict for an executed connection or disconnection event (kNotify... codes).
     uint32_t DeviceConnected(const DeviceRecord* record);
-    uint32_t DeviceDisconnected(const DeviceRecord* record);
+    // platform: the PlatformInfo type discovery runs on (HID-only mode of 2000 and XP keeps a
+    // key whose other volume remains).
+    uint32_t DeviceDisconnected(const DeviceRecord* record, uint32_t platform);
     // A handle to the registry's record of the key the record describes; null when none.
     DeviceHandle MakeHandle(const DeviceRecord& record);
     // Calls every adapter subscribed under the code, in order. A listener that throws does not
@@ -58,7 +60,8 @@ private:
     using RecordMap = std::map<std::string, std::unique_ptr<DeviceRecord>>;
 
     RecordMap::iterator FindConnected(const DeviceRecord& record);
-    static bool KeepsKeyConnected(const DeviceRecord& stored, const DeviceRecord& event);
+    static bool KeepsKeyConnected(const DeviceRecord& stored, const DeviceRecord& event,
+                                  uint32_t platform);
     void HandOver(CListenerAdapter& adapter);
 
     // One lock for the maps, the listener lists and the listeners waiting for their hand-over:

@@ -10,6 +10,7 @@
 #include "sdk/format/KeyFinisher.h"
 #include "sdk/format/RunFormat.h"
 #include "sdk/transport/DeviceFile.h"
+#include "sdk/transport/ScsiExecutorChoice.h"
 #include "sdk/transport/SectorAccessInstance.h"
 #include "sdk/transport/VolumeLockSet.h"
 
@@ -28,7 +29,7 @@ uint32_t AdvancedApiHolder::Format(SdkRequest* request, FormatSink* sink, uint8_
         FormatSinkNotifier(sink).OnError(kResultInvalidArgument, kFormatErrorText);
         return kResultInvalidArgument;
     }
-    const uint32_t platform = PlatformInfo::Instance().PlatformType();
+    const uint32_t platform = ScsiExecutorChoice::Instance().PlatformType();
     // The NT family takes volumes offline; NT 4 is left out, for it has no device path to open
     // a volume by: its lock could only fail, and would be reported as a volume in use.
     if (dismountFirst != 0 && HasRawDiskAccess() && platform >= kPlatformTypeWin2000Sp12) {

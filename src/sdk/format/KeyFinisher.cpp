@@ -9,7 +9,7 @@
 namespace sdk {
 
 uint32_t FinishFormattedKey(const DeviceRecord& device, DeviceFile& file, uint32_t platformType) {
-    if (platformType != kPlatformTypeWinMe && !WaitForReady(file.Handle())) {
+    if (platformType != kPlatformTypeWinMe && !WaitForReady(file.Handle(), platformType)) {
         return kResultDeviceError;
     }
     if (platformType == kPlatformTypeWin98SE) return kResultSuccess;

@@ -9,6 +9,7 @@
 #include "sdk/core/RawDiskAccess.h"
 #include "sdk/transport/Win98DeviceName.h"
 #include "sdk/transport/AspiHandle.h"
+#include "sdk/transport/ScsiExecutorChoice.h"
 
 namespace sdk {
 
@@ -76,7 +77,7 @@ machine::Handle DeviceFile::Open(uint32_t kind, int index) {
     pathKind_ = kind;
     path_.clear();
     if (device_ == nullptr) return handle_;
-    const uint32_t platform = PlatformInfo::Instance().PlatformType();
+    const uint32_t platform = ScsiExecutorChoice::Instance().PlatformType();
     path_ = BuildPath(*device_, kind, index, platform);
     if (platform == kPlatformTypeWinMe) {
         if (const auto address = ParseAspiPath(path_)) {

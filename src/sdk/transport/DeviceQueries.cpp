@@ -1,6 +1,11 @@
-// The facade's queries that ask the key itself: capacity, device flags, feature flag.
+// The facade's queries that ask the key itself: capacity (the key's, its volume's), device
+// flags, feature flag.
 #include "sdk/transport/DeviceQueries.h"
 
+#include <bit>
+#include <string>
+
+#include "machine/Machine.h"
 #include "sdk/core/DeviceRecord.h"
 #include "sdk/core/Facade.h"
 #include "sdk/transport/ByteFields.h"
@@ -39,6 +44,22 @@ SdkResult GetCapacity(const DeviceHandle& device, uint64_t* bytes) {
     VendorCommand info(kDepositReplyLength, kVendorDepositAreaInfo, kDirectionIn);
     if (!Send(record, file, info)) return kResultDeviceError;
     *bytes = uint64_t{GetLe32(info.Data() + 4)} * 512;
+    return kResultSuccess;
+}
+
+SdkResult GetVolumeCapacity(const DeviceHandle& device, std::optional<uint64_t>* volumeBytes) {
+    if (device.IsNull()) return kResultNoDevice;
+    if (volumeBytes == nullptr) return kResultInvalidArgument;
+    volumeBytes->reset();
+    uint64_t keyBytes = 0;
+    if (const SdkResult result = GetCapacity(device, &keyBytes); result != kResultSuccess)
+        return result;
+    const uint32_t mask = device.Record()->DriveMask();
+    if (mask == 0) return kResultSuccess;
+    machine::DiskSpace space;
+    const std::string root = machine::driveRoot(static_cast<unsigned>(std::countr_zero(mask)));
+    if (machine::currentShared()->storage().getDiskFreeSpaceEx(root, space))
+        *volumeBytes = space.totalBytes;
     return kResultSuccess;
 }
 

@@ -12,7 +12,7 @@ ScsiExecutorChoice& ScsiExecutorChoice::Instance() { return Singleton<ScsiExecut
 
 ScsiExecutorChoice::ScsiExecutorChoice() : ScsiExecutorChoice(PlatformInfo::Instance().PlatformType()) {}
 
-ScsiExecutorChoice::ScsiExecutorChoice(uint32_t platformType) {
+ScsiExecutorChoice::ScsiExecutorChoice(uint32_t platformType) : platformType_(platformType) {
     switch (platformType) {
         case kPlatformTypeWin98:
         case kPlatformTypeWin98SE: executor_ = std::make_unique<CSCSIExecWin98>(); break;

@@ -47,8 +47,8 @@ bool poll(machine::Handle handle, uint32_t platform) {
 
 }  // namespace
 
-bool WaitForReady(machine::Handle handle) {
-    const bool ready = !HasRawDiskAccess() || poll(handle, PlatformInfo::Instance().PlatformType());
+bool WaitForReady(machine::Handle handle, uint32_t platformType) {
+    const bool ready = !HasRawDiskAccess() || poll(handle, platformType);
     if (ready) {
         RIDIDO_LOG(kLogDebug, "CSDKUtils::WaitForReady - WaitForReady ok");
     } else {

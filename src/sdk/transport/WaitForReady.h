@@ -15,7 +15,8 @@ namespace sdk {
 constexpr uint32_t kReadyWaitLimitMs = 30000;
 
 // True when the key on handle is ready; false when a REQUEST SENSE fails or the bound is reached.
-// Logs its outcome at DEBUG level.
-bool WaitForReady(machine::Handle handle);
+// platformType is the caller's (PlatformInfo's kPlatformType... values). Logs its outcome at
+// DEBUG level.
+bool WaitForReady(machine::Handle handle, uint32_t platformType);
 
 }  // namespace sdk

@@ -3,16 +3,13 @@
 #include <algorithm>
 
 #include "machine/Storage.h"
-#include "machine/sim/key/ImageFileStorage.h"
 #include "machine/sim/key/ScsiTypes.h"
 #include "os/Clock.h"
 #include "os/Process.h"
-#include "sdk/discovery/SdkInit.h"
 #include "sdk/transport/CSCSIExecWinMe.h"
 #include "sdk/transport/ScsiExecutorChoice.h"
 
 namespace jobtest {
-
 
 KeySettings keySettings(uint32_t sectors) {
     KeySettings settings;
@@ -61,32 +58,18 @@ std::vector<Posted> RecordingTarget::finals() const {
 
 void JobTest::TearDown() {
     job.reset();
-    sdk::SdkFini();
-    machine::setCurrent(nullptr);
+    stopPc();
 }
 
 void JobTest::start(MachineDescription description, KeySettings settings) {
-    pc = SimMachine::install(std::move(description));
-    std::string error;
-    std::shared_ptr<machine::KeyStorage> storage =
-        machine::sim::ImageFileStorage::open(folder / "key.img", settings.sectorCount, error);
-    ASSERT_TRUE(storage) << error;
-    key = std::make_shared<SimKey>(settings, storage);
-    const auto id = stack().attachKey(machine::sim::KeyAttachment::removable('E', key));
-    ASSERT_NE(id, 0u);
-    sdk::SdkInit();
-
-    record.SetDeviceType(sdk::kDeviceTypeRemovable);
-    record.SetStatus(sdk::kStatusConnected);
-    record.SetFirmware(sdk::FirmwareVersion::Parse(settings.firmware));
+    key = makeKey(settings, /*factory=*/false, folder / "key.img");
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(startWithKey(std::move(description), key, record));
+    // The job's key is known by its identity, as the acceptance checks read it.
     record.SetSerial(settings.serial);
     record.SetManufacturer(settings.inquiryVendor);
     record.SetProduct(settings.inquiryProduct);
-    for (char letter : stack().driveLettersOf(id)) record.SetDrive(unsigned(letter - 'A'));
     if (pc->description().family == Family::WinMe) {
-        const std::string address = stack().devicePathOf(id);
-        record.SetPath(0, address);
-        record.SetPath(sdk::kDeviceTypeRemovable, address);
         ASSERT_TRUE(sdk::ScsiExecutorChoice::Instance().Executor()->Prepare());
     }
     record.BuildApiRegistry();

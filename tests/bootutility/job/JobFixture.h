@@ -1,7 +1,7 @@
 #pragma once
-// The format job on a simulated PC: one key at E: on a sparse image file (so that fsck.fat,
-// mtools and QEMU read what the job left), its record as discovery fills it, the SDK started,
-// and a target that records every message the job posts, with the os clock's tick and
+// The format job on a simulated PC (common/KeyPc.h): one key at E: on a sparse image file (so
+// that fsck.fat, mtools and QEMU read what the job left), its record as discovery fills it, the
+// SDK started, and a target that records every message the job posts, with the os clock's tick and
 // whatever the test asks to note at that moment.
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "os/DebugOutput.h"
 #include "sdk/core/DeviceRecord.h"
 #include "common/HeldTime.h"
+#include "common/KeyPc.h"
 #include "common/ScratchFolder.h"
 
 namespace jobtest {
@@ -82,7 +83,7 @@ private:
 
 using ScratchFolder = zdtest::ScratchFolder;
 
-class JobTest : public ::testing::Test {
+class JobTest : public ::testing::Test, protected zdtest::KeyPc {
 protected:
     JobTest() { time.drive(1); }
     void TearDown() override;
@@ -93,7 +94,6 @@ protected:
     // One run of the job on the key, to its end.
     std::vector<Posted> run(bool bootable, const std::string& label = "STARTUPKEY");
 
-    SimStorageStack& stack() { return pc->storageStack(); }
     // Sector-writing commands the key received.
     size_t writes() const;
     // Volume locks asked for (each Format call on Windows 2000 and XP asks one).
@@ -104,8 +104,6 @@ protected:
     // key's not-ready period meet in the same order on a loaded machine as on an idle one.
     zdtest::HeldTime time;
     ScratchFolder folder;
-    os::DebugOutputCapture capture;  // the SDK's lines stay off the test output
-    std::shared_ptr<SimMachine> pc;
     std::shared_ptr<SimKey> key;
     sdk::DeviceRecord record;
     RecordingTarget target;

@@ -2,9 +2,11 @@
 // disk, the plain format on a bare key, and the plain format that reuses the key's records.
 // Blanks at either end are dropped, and no label at all leaves no label entry.
 #include "JobFixture.h"
+#include "common/CaseName.h"
 #include "KeyImage.h"
 
-#include <filesystem>
+#include <string>
+#include <tuple>
 
 namespace jobtest {
 namespace {
@@ -15,7 +17,22 @@ constexpr uint8_t kVolumeLabel = 0x08;
 
 enum class Path { Bootable, Plain, PlainReusingRecords };
 
-class LabelEntries : public JobTest, public ::testing::WithParamInterface<Path> {
+// What is typed, and what the volume's label entry holds afterwards.
+struct LabelCase {
+    friend void PrintTo(const LabelCase& c, std::ostream* out) { zdtest::printCase(c, out); }
+    const char* name;
+    const char* typed;
+    const char* stored;
+};
+
+const LabelCase kLabels[] = {
+    {"Empty", "", ""},           {"Blanks", "   ", ""},  {"Leading", " LEAD", "LEAD"},
+    {"Trailing", "TRAIL  ", "TRAIL"}, {"Inner", "A B", "A B"},
+    {"ElevenCharacters", "ELEVEN CHAR", "ELEVEN CHAR"},
+};
+
+class LabelEntries : public JobTest,
+                     public ::testing::WithParamInterface<std::tuple<Path, LabelCase>> {
 protected:
     void SetUp() override {
         if (!haveFatTools()) GTEST_SKIP() << "fsck.fat and mtools are needed";
@@ -30,41 +47,37 @@ protected:
 };
 
 TEST_P(LabelEntries, FsckAcceptsEveryLabel) {
-    struct Case {
-        const char* typed;
-        const char* stored;
-    };
-    const Case cases[] = {{"", ""},          {"   ", ""},          {" LEAD", "LEAD"},
-                          {"TRAIL  ", "TRAIL"}, {"A B", "A B"}, {"ELEVEN CHAR", "ELEVEN CHAR"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
-        TearDown();
-        std::filesystem::remove(folder / "key.img");  // a bare key each time
-        start(Family::WinXP, keySettings(65536));
+    const auto& [path, label] = GetParam();
+    SCOPED_TRACE(std::string("\"") + label.typed + "\"");
+    start(Family::WinXP, keySettings(65536));  // a bare key
+    if (path == Path::PlainReusingRecords) {
+        run(false, "FIRST");  // records the second format finds and keeps
+        key->makeNotReady(0);
         target.clear();
-        if (GetParam() == Path::PlainReusingRecords) {
-            run(false, "FIRST");  // records the second format finds and keeps
-            key->makeNotReady(0);
-            target.clear();
-        }
-        run(GetParam() == Path::Bootable, c.typed);
-        ASSERT_EQ(target.finals(), (std::vector<Posted>{{kReportDone, 0, 0, 0}}));
-        const KeyImage image(folder / "key.img");
-        EXPECT_TRUE(image.fsckAccepts(c.stored));
-        EXPECT_EQ(image.mtoolsLabel(), c.stored);
-        EXPECT_EQ(labelEntries(), *c.stored == '\0' ? 0u : 1u);
+    }
+    run(path == Path::Bootable, label.typed);
+    ASSERT_EQ(target.finals(), (std::vector<Posted>{{kReportDone, 0, 0, 0}}));
+    const KeyImage image(folder / "key.img");
+    EXPECT_TRUE(image.fsckAccepts(label.stored));
+    EXPECT_EQ(image.mtoolsLabel(), label.stored);
+    EXPECT_EQ(labelEntries(), *label.stored == '\0' ? 0u : 1u);
+}
+
+std::string pathName(Path path) {
+    switch (path) {
+        case Path::Bootable: return "Bootable";
+        case Path::Plain: return "Plain";
+        default: return "PlainReusingRecords";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, LabelEntries,
-                         ::testing::Values(Path::Bootable, Path::Plain, Path::PlainReusingRecords),
-                         [](const auto& info) {
-                             switch (info.param) {
-                                 case Path::Bootable: return "Bootable";
-                                 case Path::Plain: return "Plain";
-                                 default: return "PlainReusingRecords";
-                             }
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LabelEntries,
+    ::testing::Combine(::testing::Values(Path::Bootable, Path::Plain, Path::PlainReusingRecords),
+                       ::testing::ValuesIn(kLabels)),
+    [](const ::testing::TestParamInfo<std::tuple<Path, LabelCase>>& info) {
+        return pathName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+    });
 
 }  // namespace
 }  // namespace jobtest

@@ -4,15 +4,15 @@
 #include "machine/sim/plug/FactoryVolume.h"
 
 #include <fstream>
-#include <functional>
 #include <sstream>
+#include <tuple>
 
 namespace jobtest {
 namespace {
 
 using namespace bootutility::job;
 
-class Retries : public JobTest, public ::testing::WithParamInterface<bool> {
+class RetryTest : public JobTest {
 protected:
     std::string imageBytes() const {
         std::ifstream in(folder / "key.img", std::ios::binary);
@@ -27,6 +27,9 @@ protected:
         target.note = [this](uint32_t) { return lockRequests(); };
     }
 };
+
+// Bootable or plain.
+class Retries : public RetryTest, public ::testing::WithParamInterface<bool> {};
 
 // Another program keeps the volume open, so the engine cannot take it offline: 7 each time. The
 // run tells the window once, when the sixth call has failed: "press Start again" is true then.
@@ -79,34 +82,45 @@ TEST_P(Retries, AFormatThatSucceedsOnASecondCallEndsDoneAlone) {
     EXPECT_EQ(finals[0].noted, 2u);
 }
 
-// A run that is refused or fails leaves the key as it was, byte for byte: no label is set on
-// a volume the format never wrote.
-TEST_P(Retries, AFailedFormatLeavesTheKeyAsItWas) {
-    struct Case {
-        const char* what;
-        std::function<void()> prepare;
-        uint32_t code;
-    };
-    const Case cases[] = {
-        {"volume in use", [this] { stack().holdVolumeOpen('E'); }, kFormatErrorVolumeInUse},
-        {"first write refused", [this] { key->failWritesAt(0); }, kFormatErrorGeneral},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        target.clear();
-        ASSERT_TRUE(machine::sim::writeFactoryVolume(*key->storage(), 65536, 0x5EED));
-        const std::string before = imageBytes();
-        c.prepare();
-        run(GetParam(), "NEWLABEL");
-        EXPECT_EQ(target.finals(), (std::vector<Posted>{{kReportError, c.code, 0, 0}}));
-        EXPECT_TRUE(imageBytes() == before) << "the key changed";
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Runs, Retries, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Bootable" : "Plain"; });
+
+// A run that is refused or fails leaves the key as it was, byte for byte: no label is set on
+// a volume the format never wrote. Bootable or plain, and how the run fails.
+enum class Failure { VolumeInUse, FirstWriteRefused };
+
+class FailedRuns : public RetryTest,
+                   public ::testing::WithParamInterface<std::tuple<bool, Failure>> {};
+
+TEST_P(FailedRuns, LeaveTheKeyAsItWas) {
+    const auto [bootable, failure] = GetParam();
+    ASSERT_TRUE(machine::sim::writeFactoryVolume(*key->storage(), 65536, 0x5EED));
+    const std::string before = imageBytes();
+    uint32_t code = 0;
+    switch (failure) {
+        case Failure::VolumeInUse:
+            stack().holdVolumeOpen('E');
+            code = kFormatErrorVolumeInUse;
+            break;
+        case Failure::FirstWriteRefused:
+            key->failWritesAt(0);
+            code = kFormatErrorGeneral;
+            break;
+    }
+    run(bootable, "NEWLABEL");
+    EXPECT_EQ(target.finals(), (std::vector<Posted>{{kReportError, code, 0, 0}}));
+    EXPECT_TRUE(imageBytes() == before) << "the key changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FailedRuns,
+    ::testing::Combine(::testing::Values(false, true),
+                       ::testing::Values(Failure::VolumeInUse, Failure::FirstWriteRefused)),
+    [](const ::testing::TestParamInfo<std::tuple<bool, Failure>>& info) {
+        const std::string run = std::get<0>(info.param) ? "Bootable" : "Plain";
+        return run + (std::get<1>(info.param) == Failure::VolumeInUse ? "_VolumeInUse"
+                                                                      : "_FirstWriteRefused");
+    });
 
 }  // namespace
 }  // namespace jobtest

@@ -114,79 +114,83 @@ protected:
 // A second key arrives while the warning is open: the one-Datakite message ends the program,
 // the warning goes with it, and neither key is written, whether the warning is left to the
 // program or also answered OK.
-TEST_F(StartSafetyTest, ASecondKeyWhileTheWarningIsOpenEndsTheProgramUnformatted) {
-    for (const bool answerWarningToo : {false, true}) {
-        SCOPED_TRACE(answerWarningToo ? "warning answered OK as well" : "warning left open");
-        if (answerWarningToo) {
-            TearDown();
-            SetUp();
-        }
-        desk->then([&](QMessageBox& warning) {
-            second->plugged = pc->plug(second->key, 'F');
-            if (!answerWarningToo) return;
-            ASSERT_TRUE(pumpUntil([&] { return ended(); }));  // the message came and was answered
-            BoxDesk::press(warning, QMessageBox::Ok);
-        });
-        desk->then(BoxDesk::answer(QMessageBox::Ok));  // the one-Datakite message
-        dlg->StartButton().click();
-        ASSERT_EQ(desk->shown().size(), 2u);
-        EXPECT_EQ(desk->shown()[0].caption, "Format Warning");
-        EXPECT_EQ(desk->shown()[1].text, kOneKeyText);
-        EXPECT_EQ(desk->open(), 0) << "the warning is closed with the program";
-        EXPECT_TRUE(ended());
-        settle();
-        EXPECT_EQ(desk->shown().size(), 2u);
-        EXPECT_FALSE(dlg->Job()->IsRunning());
-        first->expectUntouched();
-        second->expectUntouched();
-        pc->unplug(second->plugged);
-    }
+class SecondKeyWhileWarningTest : public StartSafetyTest,
+                                  public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SecondKeyWhileWarningTest, EndsTheProgramUnformatted) {
+    const bool answerWarningToo = GetParam();
+    desk->then([&](QMessageBox& warning) {
+        second->plugged = pc->plug(second->key, 'F');
+        if (!answerWarningToo) return;
+        ASSERT_TRUE(pumpUntil([&] { return ended(); }));  // the message came and was answered
+        BoxDesk::press(warning, QMessageBox::Ok);
+    });
+    desk->then(BoxDesk::answer(QMessageBox::Ok));  // the one-Datakite message
+    dlg->StartButton().click();
+    ASSERT_EQ(desk->shown().size(), 2u);
+    EXPECT_EQ(desk->shown()[0].caption, "Format Warning");
+    EXPECT_EQ(desk->shown()[1].text, kOneKeyText);
+    EXPECT_EQ(desk->open(), 0) << "the warning is closed with the program";
+    EXPECT_TRUE(ended());
+    settle();
+    EXPECT_EQ(desk->shown().size(), 2u);
+    EXPECT_FALSE(dlg->Job()->IsRunning());
+    first->expectUntouched();
+    second->expectUntouched();
+    pc->unplug(second->plugged);
 }
+
+INSTANTIATE_TEST_SUITE_P(StartSafety, SecondKeyWhileWarningTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AnsweredOkAsWell" : "LeftOpen");
+                         });
 
 // The key is pulled while the warning is open and another takes its drive letter. The OK meant
 // the first key, so nothing is formatted; the warning is asked again about the key now shown,
 // with the label that was typed. Cancel leaves both keys whole; OK formats the new key with the
 // label, and only it.
-TEST_F(StartSafetyTest, AnotherKeyInTheConfirmedKeysPlaceIsAskedAboutAnew) {
-    for (const bool secondOk : {false, true}) {
-        SCOPED_TRACE(secondOk ? "asked again: OK" : "asked again: Cancel");
-        if (secondOk) {
-            TearDown();
-            SetUp();
-        }
-        uitest::type(dlg->LabelEdit(), "MY LABEL");
-        desk->then([&](QMessageBox& warning) {
-            pc->unplug(first->plugged);
-            ASSERT_TRUE(pumpUntil([&] { return dlg->AcceptedKeys() == 0; }));
-            second->plugged = pc->plug(second->key, 'E');
-            ASSERT_TRUE(pumpUntil([&] { return showing(*second); }));
-            BoxDesk::press(warning, QMessageBox::Ok);
-        });
-        desk->then([&](QMessageBox& again) {
-            EXPECT_EQ(label(), "MY LABEL") << "the label typed is still there";
-            EXPECT_FALSE(dlg->StartButton().isEnabled());
-            EXPECT_FALSE(second->written());
-            BoxDesk::press(again, secondOk ? QMessageBox::Ok : QMessageBox::Cancel);
-        });
-        dlg->StartButton().click();
-        ASSERT_GE(desk->shown().size(), 2u);
-        EXPECT_EQ(desk->shown()[1].caption, "Format Warning");
-        first->expectUntouched();
-        if (!secondOk) {
-            settle();
-            EXPECT_EQ(desk->shown().size(), 2u);
-            second->expectUntouched();
-            EXPECT_EQ(label(), "MY LABEL");
-            EXPECT_TRUE(dlg->StartButton().isEnabled());
-            continue;
-        }
-        ASSERT_TRUE(pumpUntil([&] { return resultHandled() && desk->shown().size() == 3; }));
-        EXPECT_EQ(desk->shown()[2].caption, "Format Complete");
-        EXPECT_TRUE(second->written());
-        if (!jobtest::haveFatTools()) GTEST_SKIP() << "fsck.fat and mtools are not installed";
-        EXPECT_EQ(jobtest::KeyImage(second->image).mtoolsLabel(), "MY LABEL");
+class KeyInTheConfirmedKeysPlaceTest : public StartSafetyTest,
+                                       public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeyInTheConfirmedKeysPlaceTest, IsAskedAboutAnew) {
+    const bool secondOk = GetParam();
+    uitest::type(dlg->LabelEdit(), "MY LABEL");
+    desk->then([&](QMessageBox& warning) {
+        pc->unplug(first->plugged);
+        ASSERT_TRUE(pumpUntil([&] { return dlg->AcceptedKeys() == 0; }));
+        second->plugged = pc->plug(second->key, 'E');
+        ASSERT_TRUE(pumpUntil([&] { return showing(*second); }));
+        BoxDesk::press(warning, QMessageBox::Ok);
+    });
+    desk->then([&](QMessageBox& again) {
+        EXPECT_EQ(label(), "MY LABEL") << "the label typed is still there";
+        EXPECT_FALSE(dlg->StartButton().isEnabled());
+        EXPECT_FALSE(second->written());
+        BoxDesk::press(again, secondOk ? QMessageBox::Ok : QMessageBox::Cancel);
+    });
+    dlg->StartButton().click();
+    ASSERT_GE(desk->shown().size(), 2u);
+    EXPECT_EQ(desk->shown()[1].caption, "Format Warning");
+    first->expectUntouched();
+    if (!secondOk) {
+        settle();
+        EXPECT_EQ(desk->shown().size(), 2u);
+        second->expectUntouched();
+        EXPECT_EQ(label(), "MY LABEL");
+        EXPECT_TRUE(dlg->StartButton().isEnabled());
+        return;
     }
+    ASSERT_TRUE(pumpUntil([&] { return resultHandled() && desk->shown().size() == 3; }));
+    EXPECT_EQ(desk->shown()[2].caption, "Format Complete");
+    EXPECT_TRUE(second->written());
+    if (!jobtest::haveFatTools()) GTEST_SKIP() << "fsck.fat and mtools are not installed";
+    EXPECT_EQ(jobtest::KeyImage(second->image).mtoolsLabel(), "MY LABEL");
 }
+
+INSTANTIATE_TEST_SUITE_P(StartSafety, KeyInTheConfirmedKeysPlaceTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Ok" : "Cancel");
+                         });
 
 // The key is pulled while the warning is open and none comes back: OK formats nothing and says
 // the format failed.

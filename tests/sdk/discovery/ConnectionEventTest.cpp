@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HidKeyFixture.h"
+#include "common/CaseName.h"
 #include "machine/RegistryAccess.h"
 #include "machine/sim/plug/FactoryVolume.h"
 #include "sdk/discovery/DeviceEventConnectWin.h"
@@ -20,7 +21,7 @@ protected:
     // Queues the connection event of drive E and runs passes until it leaves the queue; the
     // number of the pass that executed it (0: dropped or still there after max passes).
     int passesUntilConnected(int maxPasses = 20) {
-        CDeviceEventConnectWin event;
+        CDeviceEventConnectWin event(platform());
         event.Record() = volumeRecord('E');
         poll.RegisterEvent(event);
         for (int pass = 1; pass <= maxPasses; ++pass) {
@@ -54,7 +55,7 @@ TEST_F(ConnectionEventTest, ANewKeyOnXPIsReadyAfterFourCountedPasses) {
 TEST_F(ConnectionEventTest, ANewKeyOnXPIsReadyOnceTwelveSecondsHavePassed) {
     start(Family::WinXP);
     plugVolume(makeKey());
-    CDeviceEventConnectWin event;
+    CDeviceEventConnectWin event(platform());
     event.Record() = volumeRecord('E');
     EXPECT_EQ(event.TimeLimit(), 12000u);
     EXPECT_FALSE(event.TestReady());
@@ -99,7 +100,7 @@ TEST_F(ConnectionEventTest, WithoutRawAccessARemovableVolumeIsReadyAsSoonAsItVal
     auto key = makeKey();
     machine::sim::writeFactoryVolume(*key->storage(), key->settings().sectorCount, 1234567);
     plugVolume(key);
-    CDeviceEventConnectWin event;
+    CDeviceEventConnectWin event(platform());
     event.Record() = volumeRecord('E');
     EXPECT_TRUE(event.TestReady());
     EXPECT_EQ(event.Record().Serial(), "1234567");
@@ -114,21 +115,33 @@ TEST_F(ConnectionEventTest, AForeignStickIsDroppedAtItsFirstPass) {
     EXPECT_EQ(countLogged("CDevicePollImpl::Process - event removed, 0 events left"), 1u);
 }
 
-TEST_F(ConnectionEventTest, TimeBasesByFamilyAndDeviceType) {
-    const std::pair<Family, uint32_t> bases[] = {{Family::Win98, 0}, {Family::Win98SE, 0},
-                                                 {Family::Win2000Sp2, 6}, {Family::Win2000Sp3, 6},
-                                                 {Family::WinXP, 8}};
-    for (const auto& [family, base] : bases) {
-        start(family);
-        EXPECT_EQ(CDeviceEventConnectWin().Base(), base) << machine::sim::familyInfo(family).name;
-        SdkFini();
-    }
+struct BaseCase {
+    friend void PrintTo(const BaseCase& c, std::ostream* out) { zdtest::printCase(c, out); }
+    Family family;
+    uint32_t base;
+};
+
+class TimeBaseTest : public ConnectionEventTest, public ::testing::WithParamInterface<BaseCase> {};
+
+TEST_P(TimeBaseTest, ComesFromTheFamily) {
+    start(GetParam().family);
+    EXPECT_EQ(CDeviceEventConnectWin(platform()).Base(), GetParam().base);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConnectionEvent, TimeBaseTest,
+                         ::testing::Values(BaseCase{Family::Win98, 0}, BaseCase{Family::Win98SE, 0},
+                                           BaseCase{Family::Win2000Sp2, 6},
+                                           BaseCase{Family::Win2000Sp3, 6},
+                                           BaseCase{Family::WinXP, 8}),
+                         zdtest::CaseName());
+
+TEST_F(ConnectionEventTest, TimeLimitsByDeviceType) {
     struct Limit {
         uint32_t type, ms, count;
     };
     for (const Limit& l : {Limit{kDeviceTypeCdRom, 6000, 2}, Limit{kDeviceTypeHid, 8000, 2},
                            Limit{kDeviceTypeRemovable, 12000, 4}, Limit{kDeviceTypeOther, 8, 4}}) {
-        CDeviceEventConnectWin event(8);
+        CDeviceEventConnectWin event(kPlatformTypeWinXP);
         event.Record().SetDeviceType(l.type);
         EXPECT_EQ(event.TimeLimit(), l.ms) << l.type;
         EXPECT_EQ(event.RequiredCount(), l.count) << l.type;
@@ -139,7 +152,7 @@ TEST_F(ConnectionEventTest, TimeBasesByFamilyAndDeviceType) {
 // the base and every merge restarts the clock.
 TEST_F(ConnectionEventTest, MergesCountRestartTheClockAndDoubleTheBaseOnce) {
     start(Family::WinXP);
-    CDeviceEventConnectWin queued(8), notice(8);
+    CDeviceEventConnectWin queued(kPlatformTypeWinXP), notice(kPlatformTypeWinXP);
     queued.Record().SetDeviceType(kDeviceTypeRemovable);
     queued.Merge(notice);
     EXPECT_EQ(queued.Count(), 0u);
@@ -154,7 +167,7 @@ TEST_F(ConnectionEventTest, MergesCountRestartTheClockAndDoubleTheBaseOnce) {
     queued.Merge(notice);
     EXPECT_EQ(queued.Base(), 16u) << "doubled at count 2 only";
     DeviceEvent removal(kEventDisconnection);
-    CDeviceEventConnectWin fresh(8);
+    CDeviceEventConnectWin fresh(kPlatformTypeWinXP);
     fresh.Merge(removal);
     EXPECT_EQ(fresh.Count(), 1u) << "a removal always counts";
 }

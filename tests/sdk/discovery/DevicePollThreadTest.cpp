@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "DiscoveryFixture.h"
+#include "common/CaseName.h"
 #include "sdk/discovery/DevicePollThread.h"
 #include "sdk/discovery/ZAVADOV.h"
 
@@ -84,38 +85,52 @@ TEST_F(DevicePollThreadTest, ReplacingTheImplementationRestartsARunningThread) {
 
 // NT 4 and unrecognised systems have no poll implementation: the thread ends at its first pass
 // and no event is ever produced.
-TEST_F(DevicePollThreadTest, WithoutAnImplementationTheThreadStops) {
-    for (Family family : {Family::NT4, Family::Win95, Family::Vista}) {
-        install(family);
-        SdkInit();
-        RecordingListener listener;
-        RegisterDeviceListener(&listener);
-        EXPECT_TRUE(waitUntil([] { return !CDevicePollThread::Instance().IsAlive(); }))
-            << machine::sim::familyInfo(family).name;
-        EXPECT_EQ(CDevicePollThread::Instance().Implementation(), nullptr);
-        EXPECT_EQ(pc->notificationHub().windowCount(), 0u);
-        UnregisterDeviceListener(&listener);
-        SdkFini();
-    }
+class NoImplementationTest : public DevicePollThreadTest,
+                             public ::testing::WithParamInterface<Family> {};
+
+TEST_P(NoImplementationTest, TheThreadStops) {
+    install(GetParam());
+    SdkInit();
+    RecordingListener listener;
+    RegisterDeviceListener(&listener);
+    EXPECT_TRUE(waitUntil([] { return !CDevicePollThread::Instance().IsAlive(); }));
+    EXPECT_EQ(CDevicePollThread::Instance().Implementation(), nullptr);
+    EXPECT_EQ(pc->notificationHub().windowCount(), 0u);
+    UnregisterDeviceListener(&listener);
 }
 
-TEST_F(DevicePollThreadTest, InterfaceNotificationsAreAskedForWhereTheSystemHasThem) {
-    const std::pair<Family, bool> cases[] = {
-        {Family::Win98, false}, {Family::WinMe, false}, {Family::Win2000Sp2, true}, {Family::WinXP, true}};
-    for (const auto& [family, registered] : cases) {
-        install(family);
-        SdkInit();
-        RecordingListener listener;
-        RegisterDeviceListener(&listener);
-        ASSERT_TRUE(waitUntil([&] { return pc->notificationHub().windowCount() == 1; }));
-        pc->notificationHub().broadcastInterface(machine::kDbtDeviceArrival, machine::kHidClassGuid,
-                                                 "\\\\?\\hid#x");
-        EXPECT_EQ(waitUntil([&] { return logged("HID arrival - \\\\?\\hid#x"); }, 2000), registered)
-            << machine::sim::familyInfo(family).name;
-        UnregisterDeviceListener(&listener);
-        SdkFini();
-    }
+INSTANTIATE_TEST_SUITE_P(DevicePollThread, NoImplementationTest,
+                         ::testing::Values(Family::NT4, Family::Win95, Family::Vista),
+                         zdtest::CaseName());
+
+struct NotificationCase {
+    friend void PrintTo(const NotificationCase& c, std::ostream* out) { zdtest::printCase(c, out); }
+    Family family;
+    bool registered;  // HID interface notifications asked for
+};
+
+class InterfaceNotificationTest : public DevicePollThreadTest,
+                                  public ::testing::WithParamInterface<NotificationCase> {};
+
+TEST_P(InterfaceNotificationTest, AreAskedForWhereTheSystemHasThem) {
+    install(GetParam().family);
+    SdkInit();
+    RecordingListener listener;
+    RegisterDeviceListener(&listener);
+    ASSERT_TRUE(waitUntil([&] { return pc->notificationHub().windowCount() == 1; }));
+    pc->notificationHub().broadcastInterface(machine::kDbtDeviceArrival, machine::kHidClassGuid,
+                                             "\\\\?\\hid#x");
+    EXPECT_EQ(waitUntil([&] { return logged("HID arrival - \\\\?\\hid#x"); }, 2000),
+              GetParam().registered);
+    UnregisterDeviceListener(&listener);
 }
+
+INSTANTIATE_TEST_SUITE_P(DevicePollThread, InterfaceNotificationTest,
+                         ::testing::Values(NotificationCase{Family::Win98, false},
+                                           NotificationCase{Family::WinMe, false},
+                                           NotificationCase{Family::Win2000Sp2, true},
+                                           NotificationCase{Family::WinXP, true}),
+                         zdtest::CaseName());
 
 }  // namespace
 }  // namespace sdk::test

@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(DevicePollWinHIDTest, AVolumeMaskGivesOneEventPerDriveFromZDown) {
-    CDevicePollWinHID poll;
+    CDevicePollWinHID poll(platform());
     poll.HandleMessage(volumeMessage(machine::kDbtDeviceArrival, kDriveE | kDriveG));
     EXPECT_TRUE(logged("Volume arrival - 80"));
     EXPECT_EQ(arrivals(), (std::vector<std::string>{"64 arrived", "16 arrived"}));
@@ -41,7 +41,7 @@ TEST_F(DevicePollWinHIDTest, AVolumeMaskGivesOneEventPerDriveFromZDown) {
 }
 
 TEST_F(DevicePollWinHIDTest, AMaskWithABitAboveZIsIgnoredEntirely) {
-    CDevicePollWinHID poll;
+    CDevicePollWinHID poll(platform());
     poll.HandleMessage(volumeMessage(machine::kDbtDeviceArrival, kDriveE | (1u << 26)));
     poll.HandleMessage(volumeMessage(machine::kDbtDeviceRemoveComplete, kDriveE | (1u << 31)));
     EXPECT_EQ(poll.EventCount(), 0u);
@@ -49,7 +49,7 @@ TEST_F(DevicePollWinHIDTest, AMaskWithABitAboveZIsIgnoredEntirely) {
 }
 
 TEST_F(DevicePollWinHIDTest, OtherMessagesAndOtherInterfaceClassesAreIgnored) {
-    CDevicePollWinHID poll;
+    CDevicePollWinHID poll(platform());
     machine::DeviceMessage m;
     m.message = machine::kWmDeviceChange;
     m.event = machine::kDbtDeviceArrival;

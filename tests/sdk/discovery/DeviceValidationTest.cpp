@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HidKeyFixture.h"
+#include "common/CaseName.h"
 #include "machine/sim/plug/FactoryVolume.h"
 #include "machine/sim/storage/SimStorageStack.h"
 #include "sdk/core/Facade.h"
@@ -30,7 +31,7 @@ protected:
         key = keyWith(std::move(settings));
         plugVolume(key);
         record = volumeRecord('E', type);
-        return ValidateDevice(record);
+        return ValidateDevice(record, platform());
     }
 
     std::shared_ptr<machine::sim::SimKey> key;
@@ -104,11 +105,13 @@ TEST_F(DeviceValidationTest, UnansweredCommandsLeaveTheVerdictOpenOrRefuse) {
     plugVolume(key);
     record = volumeRecord('E');
     key->failCommand(3);  // INQUIRY, identify, then REQUEST SENSE (firmware 4.30)
-    EXPECT_EQ(ValidateDevice(record), kVerdictUndecided) << "REQUEST SENSE failed";
+    EXPECT_EQ(ValidateDevice(record, platform()), kVerdictUndecided) << "REQUEST SENSE failed";
     key->failCommand(1);
-    EXPECT_EQ(ValidateDevice(record), kVerdictInvalid) << "INQUIRY failed on the NT family";
+    EXPECT_EQ(ValidateDevice(record, platform()), kVerdictInvalid)
+        << "INQUIRY failed on the NT family";
     DeviceRecord nowhere = volumeRecord('K');
-    EXPECT_EQ(ValidateDevice(nowhere), kVerdictUndecided) << "a volume that cannot be opened";
+    EXPECT_EQ(ValidateDevice(nowhere, platform()), kVerdictUndecided)
+        << "a volume that cannot be opened";
 }
 
 TEST_F(DeviceValidationTest, OnWindows98AFailedInquiryIsTriedAgain) {
@@ -117,20 +120,30 @@ TEST_F(DeviceValidationTest, OnWindows98AFailedInquiryIsTriedAgain) {
     plugVolume(key);
     record = volumeRecord('E');
     key->failCommand(1);
-    EXPECT_EQ(ValidateDevice(record), kVerdictUndecided);
-    EXPECT_EQ(ValidateDevice(record), kVerdictValid);
+    EXPECT_EQ(ValidateDevice(record, platform()), kVerdictUndecided);
+    EXPECT_EQ(ValidateDevice(record, platform()), kVerdictValid);
 }
 
-TEST_F(DeviceValidationTest, AVolumeOfAnotherTypeThanItsUnitIsRefusedButOn98SE) {
+struct UnitTypeCase {
+    friend void PrintTo(const UnitTypeCase& c, std::ostream* out) { zdtest::printCase(c, out); }
+    Family family;
+    uint32_t verdict;
+};
+
+class UnitTypeTest : public DeviceValidationTest,
+                     public ::testing::WithParamInterface<UnitTypeCase> {};
+
+TEST_P(UnitTypeTest, AVolumeOfAnotherTypeThanItsUnitIsRefusedButOn98SE) {
     KeySettings cdUnit;
     cdUnit.peripheralType = 5;
-    for (const auto& [family, verdict] :
-         {std::pair{Family::WinXP, kVerdictInvalid}, std::pair{Family::Win98SE, kVerdictValid}}) {
-        start(family);
-        EXPECT_EQ(validateVolume(cdUnit), verdict) << machine::sim::familyInfo(family).name;
-        SdkFini();
-    }
+    start(GetParam().family);
+    EXPECT_EQ(validateVolume(cdUnit), GetParam().verdict);
 }
+
+INSTANTIATE_TEST_SUITE_P(DeviceValidation, UnitTypeTest,
+                         ::testing::Values(UnitTypeCase{Family::WinXP, kVerdictInvalid},
+                                           UnitTypeCase{Family::Win98SE, kVerdictValid}),
+                         zdtest::CaseName());
 
 TEST_F(DeviceValidationTest, WithoutRawAccessARemovableKeyIsKnownByItsVolumeSerial) {
     start(hidOnly(Family::WinXP));
@@ -139,7 +152,7 @@ TEST_F(DeviceValidationTest, WithoutRawAccessARemovableKeyIsKnownByItsVolumeSeri
     ASSERT_TRUE(machine::sim::writeFactoryVolume(*key->storage(), key->settings().sectorCount, 0xDEADBEEF));
     plugVolume(key);
     record = volumeRecord('E');
-    ASSERT_EQ(ValidateDevice(record), kVerdictValid);
+    ASSERT_EQ(ValidateDevice(record, platform()), kVerdictValid);
     EXPECT_EQ(record.Serial(), "3735928559");
     EXPECT_EQ(record.Status(), kStatusVolumeSerialOnly);
     EXPECT_EQ(GetDeviceStatus(DeviceHandle(&record)), 12u);
@@ -148,7 +161,7 @@ TEST_F(DeviceValidationTest, WithoutRawAccessARemovableKeyIsKnownByItsVolumeSeri
     auto blank = keyWith(KeySettings{});
     plugVolume(blank, 'G');
     DeviceRecord unformatted = volumeRecord('G');
-    EXPECT_EQ(ValidateDevice(unformatted), kVerdictInvalid) << "no volume information";
+    EXPECT_EQ(ValidateDevice(unformatted, platform()), kVerdictInvalid) << "no volume information";
 }
 
 TEST_F(DeviceValidationTest, WithoutRawAccessACdRomVolumeIsKnownByItsSerialFile) {
@@ -156,7 +169,7 @@ TEST_F(DeviceValidationTest, WithoutRawAccessACdRomVolumeIsKnownByItsSerialFile)
     key = keyWith(KeySettings{});
     plugVolume(key, 'E', 'F');
     record = volumeRecord('F', kDeviceTypeCdRom);
-    ASSERT_EQ(ValidateDevice(record), kVerdictValid);
+    ASSERT_EQ(ValidateDevice(record, platform()), kVerdictValid);
     EXPECT_EQ(record.Serial(), "DK0123456789ABCD");
     EXPECT_EQ(record.Manufacturer(), "Qor     ");  // the fields as the file holds them
     EXPECT_EQ(record.Product(), "Datakite        ");
@@ -183,7 +196,7 @@ TEST_F(DeviceValidationTest, WithoutRawAccessACdRomVolumeIsKnownByItsSerialFile)
         other.serial = std::string("DK00000000000") + letter + "00";
         board->plugKey(keyWith(other), plug);
         DeviceRecord cd = volumeRecord(static_cast<char>(letter + 1), kDeviceTypeCdRom);
-        EXPECT_EQ(ValidateDevice(cd), kVerdictInvalid) << c.what;
+        EXPECT_EQ(ValidateDevice(cd, platform()), kVerdictInvalid) << c.what;
         letter = static_cast<char>(letter + 2);
     }
 }

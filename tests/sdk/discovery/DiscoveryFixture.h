@@ -14,6 +14,7 @@
 #include "os/Clock.h"
 #include "os/DebugOutput.h"
 #include "sdk/core/DeviceRecord.h"
+#include "sdk/core/PlatformInfo.h"
 #include "sdk/discovery/SdkInit.h"
 #include "sdk/discovery/DeviceListener.h"
 
@@ -84,6 +85,9 @@ protected:
         pc = machine::sim::SimMachine::install(std::move(description));
         return pc;
     }
+
+    // The platform type of the installed PC, detected afresh (the SDK hands its own on).
+    static uint32_t platform() { return PlatformInfo().PlatformType(); }
 
     // The message part of every SDK log line so far.
     std::vector<std::string> messages() const {

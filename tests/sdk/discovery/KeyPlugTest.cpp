@@ -32,7 +32,7 @@ TEST_F(KeyPlugTest, OnXPAVolumeThenItsInterfaceGiveConnectedThenChangedOnOneReco
     RegisterDeviceListener(&listener);  // the thread hands it over; the passes below are ours
     CDevicePollThread::Instance().StopThread();
     ZAVADOV::Instance().HandOverListeners();
-    CDevicePollWinHID poll;
+    CDevicePollWinHID poll(platform());
     ASSERT_TRUE(poll.Start());
     auto key = makeKey();
     machine::sim::PluggedDevice volume = plugVolume(key);

@@ -47,13 +47,13 @@ TEST_F(ZAVADOVTest, RemovalAndReturnMoveTheSameRecordBetweenTheMaps) {
     // The removal event knows only the drive.
     const DeviceRecord gone = makeRecord("", kDriveE, kDeviceTypeOther);
     EXPECT_EQ(registry().MakeHandle(gone).Record(), stored);
-    EXPECT_EQ(registry().DeviceDisconnected(&gone), kNotifyDisconnected);
+    EXPECT_EQ(registry().DeviceDisconnected(&gone, platform()), kNotifyDisconnected);
     EXPECT_EQ(stored->Status(), kStatusNoDevice);
     EXPECT_EQ(stored->DriveMask(), 0u);
     EXPECT_TRUE(stored->Path(kDeviceTypeRemovable).empty());
     EXPECT_EQ(registry().ConnectedCount(), 0u);
     EXPECT_EQ(registry().KnownCount(), 1u);
-    EXPECT_EQ(registry().DeviceDisconnected(&gone), kNotifyNothing) << "already gone";
+    EXPECT_EQ(registry().DeviceDisconnected(&gone, platform()), kNotifyNothing) << "already gone";
 
     volume.SetDriveMask(kDriveF);  // back on another letter
     EXPECT_EQ(registry().DeviceConnected(&volume), kNotifyConnected);
@@ -91,12 +91,12 @@ TEST_F(ZAVADOVTest, RemovalsFindTheirKeyByDriveOrInterfacePathOnly) {
     ASSERT_EQ(registry().DeviceConnected(&hidOnly), kNotifyConnected);
 
     const DeviceRecord otherStick = makeRecord("", kDriveG, kDeviceTypeOther);
-    EXPECT_EQ(registry().DeviceDisconnected(&otherStick), kNotifyNothing);
+    EXPECT_EQ(registry().DeviceDisconnected(&otherStick, platform()), kNotifyNothing);
     EXPECT_EQ(registry().ConnectedCount(), 2u);
 
     DeviceRecord interfaceGone;
     interfaceGone.SetPath(0, kHidPath);
-    EXPECT_EQ(registry().DeviceDisconnected(&interfaceGone), kNotifyDisconnected);
+    EXPECT_EQ(registry().DeviceDisconnected(&interfaceGone, platform()), kNotifyDisconnected);
     EXPECT_EQ(registry().MakeHandle(hidOnly).Record()->Status(), kStatusNoDevice);
     EXPECT_EQ(GetDeviceStatus(registry().MakeHandle(volumeOnly)), kStatusConnected);
 }
@@ -164,6 +164,33 @@ TEST_F(ZAVADOVTest, AListenerGoneBeforeItsHandOverIsNeverCalled) {
     ASSERT_TRUE(witness.waitForCalls(1));
     registry().Deliver(kNotifyChanged, registry().MakeHandle(volume));
     EXPECT_EQ(witness.count(), 2u);  // and no use of the destroyed one (the sanitizers watch)
+}
+
+// Windows 2000 and XP without raw access: one of a key's two volumes going away leaves the key
+// connected (changed), as the poll thread's implementation, made with the platform found at
+// SDK start, tells it; the same removal on another platform is the key's disconnection.
+TEST_F(ZAVADOVTest, InHidOnlyModeOnXPAVolumeOfSeveralGoingLeavesTheKey) {
+    SdkFini();
+    machine::sim::MachineDescription hidOnly(machine::sim::Family::WinXP);
+    hidOnly.storage.rawVolumeOpenAllowed = false;
+    hidOnly.storage.deviceOpenService = false;
+    install(hidOnly);
+    ASSERT_EQ(SdkInit(), kResultSuccess);
+    const DeviceRecord both = makeRecord(kSerial, kDriveE | kDriveF, kDeviceTypeRemovable);
+    ASSERT_EQ(registry().DeviceConnected(&both), kNotifyConnected);
+    RecordingListener listener;
+    RegisterDeviceListener(&listener);
+    ASSERT_TRUE(listener.waitForCalls(1));  // the replay of the key present
+
+    DeviceRecord fGone = makeRecord("", kDriveF, kDeviceTypeOther);
+    CDevicePollThread::Instance().Implementation()->DeviceDisconnected(fGone);
+    ASSERT_TRUE(listener.waitForCalls(2));
+    EXPECT_EQ(listener.calls()[1].code, kNotifyChanged);
+    EXPECT_EQ(registry().ConnectedCount(), 1u);
+
+    EXPECT_EQ(registry().DeviceDisconnected(&fGone, kPlatformTypeWin98), kNotifyDisconnected);
+    EXPECT_EQ(registry().ConnectedCount(), 0u);
+    UnregisterDeviceListener(&listener);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "SimKeyFormatFixture.h"
+#include "common/CaseName.h"
 #include "machine/Storage.h"
 #include "machine/Win98UsbStorage.h"
 #include "sdk/core/ResultCodes.h"
@@ -51,6 +52,7 @@ bool bootSectorWritten(SimKey& key) {
 }
 
 struct FamilyCase {
+    friend void PrintTo(const FamilyCase& c, std::ostream* out) { zdtest::printCase(c, out); }
     Family family;
     bool locks;          // lock, dismount, unlock of E: before the format
     bool senseWait;      // REQUEST SENSE after the writes
@@ -58,67 +60,68 @@ struct FamilyCase {
     bool formatDone;     // FormatDone last
 };
 
-TEST_F(SimKeyFormatTest, EachFamilyTakesVolumesOfflineAndFinishesTheKeyItsWay) {
-    const FamilyCase cases[] = {
-        {Family::WinXP, true, true, false, true},
-        {Family::Win2000Sp2, true, true, false, true},
-        {Family::Win2000Sp3, true, true, false, true},
-        {Family::Win98, false, true, false, true},
-        {Family::Win98SE, false, false, true, false},
-        {Family::WinMe, false, false, false, true},
-    };
-    for (const FamilyCase& c : cases) {
-        SCOPED_TRACE(machine::sim::familyInfo(c.family).name);
-        startKey(c.family);
-        sdk::FormatRequest request;
-        request.SetActivePartition(0);
-        request.SetLabel("DATAKITE");
-        EXPECT_EQ(format(request), 0u);
-        EXPECT_EQ(sink.successes, 1);
-        EXPECT_TRUE(sink.errors.empty());
-        EXPECT_TRUE(bootSectorWritten(*key));
+class FamilyFormatTest : public SimKeyFormatTest,
+                         public ::testing::WithParamInterface<FamilyCase> {};
 
-        const auto controls = volumeControls(requests());
-        if (c.locks) {
-            EXPECT_EQ(controls, (std::vector<uint32_t>{machine::kFsctlLockVolume,
-                                                       machine::kFsctlDismountVolume,
-                                                       machine::kFsctlUnlockVolume}));
-        } else {
-            EXPECT_TRUE(controls.empty());
-        }
-        std::vector<uint32_t> finish;
-        if (c.senseWait) finish.push_back(scsi::kRequestSense);
-        if (c.formatDone) finish.push_back(kFormatDone);
-        EXPECT_EQ(afterLastWrite(), finish);
-        EXPECT_EQ(driverQueriesAfterLastWrite(requests()), c.driverWait ? 1u : 0u);
-        EXPECT_EQ(stack().openHandleCount(), 0u) << "every handle of the format is closed";
-        resetSink();
-        TearDown();
+TEST_P(FamilyFormatTest, TakesVolumesOfflineAndFinishesTheKeyItsWay) {
+    const FamilyCase& c = GetParam();
+    startKey(c.family);
+    sdk::FormatRequest request;
+    request.SetActivePartition(0);
+    request.SetLabel("DATAKITE");
+    EXPECT_EQ(format(request), 0u);
+    EXPECT_EQ(sink.successes, 1);
+    EXPECT_TRUE(sink.errors.empty());
+    EXPECT_TRUE(bootSectorWritten(*key));
+
+    const auto controls = volumeControls(requests());
+    if (c.locks) {
+        EXPECT_EQ(controls, (std::vector<uint32_t>{machine::kFsctlLockVolume,
+                                                   machine::kFsctlDismountVolume,
+                                                   machine::kFsctlUnlockVolume}));
+    } else {
+        EXPECT_TRUE(controls.empty());
     }
+    std::vector<uint32_t> finish;
+    if (c.senseWait) finish.push_back(scsi::kRequestSense);
+    if (c.formatDone) finish.push_back(kFormatDone);
+    EXPECT_EQ(afterLastWrite(), finish);
+    EXPECT_EQ(driverQueriesAfterLastWrite(requests()), c.driverWait ? 1u : 0u);
+    EXPECT_EQ(stack().openHandleCount(), 0u) << "every handle of the format is closed";
 }
+
+INSTANTIATE_TEST_SUITE_P(EachFamily, FamilyFormatTest,
+                         ::testing::Values(FamilyCase{Family::WinXP, true, true, false, true},
+                                           FamilyCase{Family::Win2000Sp2, true, true, false, true},
+                                           FamilyCase{Family::Win2000Sp3, true, true, false, true},
+                                           FamilyCase{Family::Win98, false, true, false, true},
+                                           FamilyCase{Family::Win98SE, false, false, true, false},
+                                           FamilyCase{Family::WinMe, false, false, false, true}),
+                         zdtest::CaseName());
 
 // Another program has the volume open: the lock is refused and the key hears nothing at all.
-TEST_F(SimKeyFormatTest, VolumeInUseOnTheNtFamilyGives7AndReachesNothing) {
-    for (Family family : {Family::WinXP, Family::Win2000Sp1}) {
-        SCOPED_TRACE(machine::sim::familyInfo(family).name);
-        startKey(family);
-        const uint32_t hold = stack().holdVolumeOpen('E');
-        ASSERT_NE(hold, 0u);
-        sdk::FormatRequest request;
-        EXPECT_EQ(format(request), 7u);
-        EXPECT_EQ(count(scsi::kWrite10), 0u);
-        EXPECT_TRUE(key->commandLog().empty());
-        EXPECT_TRUE(sink.errors.empty()) << "a volume in use is the caller's to report";
-        EXPECT_EQ(sink.successes, 0);
-        EXPECT_FALSE(stack().isLocked('E'));
+class NtFamilyFormatTest : public SimKeyFormatTest,
+                           public ::testing::WithParamInterface<Family> {};
 
-        // Once the other program lets go, the next call formats.
-        stack().releaseVolumeHold(hold);
-        EXPECT_EQ(format(request), 0u);
-        resetSink();
-        TearDown();
-    }
+TEST_P(NtFamilyFormatTest, VolumeInUseGives7AndReachesNothing) {
+    startKey(GetParam());
+    const uint32_t hold = stack().holdVolumeOpen('E');
+    ASSERT_NE(hold, 0u);
+    sdk::FormatRequest request;
+    EXPECT_EQ(format(request), 7u);
+    EXPECT_EQ(count(scsi::kWrite10), 0u);
+    EXPECT_TRUE(key->commandLog().empty());
+    EXPECT_TRUE(sink.errors.empty()) << "a volume in use is the caller's to report";
+    EXPECT_EQ(sink.successes, 0);
+    EXPECT_FALSE(stack().isLocked('E'));
+
+    // Once the other program lets go, the next call formats.
+    stack().releaseVolumeHold(hold);
+    EXPECT_EQ(format(request), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(NtFamily, NtFamilyFormatTest,
+                         ::testing::Values(Family::WinXP, Family::Win2000Sp1), zdtest::CaseName());
 
 TEST_F(SimKeyFormatTest, FailedDismountGives7AndReleasesTheLock) {
     startKey(Family::WinXP);
@@ -132,20 +135,31 @@ TEST_F(SimKeyFormatTest, FailedDismountGives7AndReleasesTheLock) {
 
 // Windows 98 and Me have no volume locks: a volume held open does not stop the format, and
 // neither does a caller that asks for no dismount on XP.
-TEST_F(SimKeyFormatTest, NoLockOn98AndMeOrWhenNotAsked) {
-    const std::pair<Family, uint8_t> cases[] = {
-        {Family::Win98, 1}, {Family::Win98SE, 1}, {Family::WinMe, 1}, {Family::WinXP, 0}};
-    for (const auto& [family, dismountFirst] : cases) {
-        SCOPED_TRACE(machine::sim::familyInfo(family).name);
-        startKey(family);
-        ASSERT_NE(stack().holdVolumeOpen('E'), 0u);
-        sdk::FormatRequest request;
-        EXPECT_EQ(format(request, dismountFirst), 0u);
-        EXPECT_TRUE(volumeControls(requests()).empty());
-        EXPECT_TRUE(bootSectorWritten(*key));
-        TearDown();
-    }
+struct NoLockCase {
+    friend void PrintTo(const NoLockCase& c, std::ostream* out) { zdtest::printCase(c, out); }
+    Family family;
+    uint8_t dismountFirst;
+};
+
+class NoLockFormatTest : public SimKeyFormatTest,
+                         public ::testing::WithParamInterface<NoLockCase> {};
+
+TEST_P(NoLockFormatTest, FormatsAVolumeHeldOpen) {
+    const NoLockCase& c = GetParam();
+    startKey(c.family);
+    ASSERT_NE(stack().holdVolumeOpen('E'), 0u);
+    sdk::FormatRequest request;
+    EXPECT_EQ(format(request, c.dismountFirst), 0u);
+    EXPECT_TRUE(volumeControls(requests()).empty());
+    EXPECT_TRUE(bootSectorWritten(*key));
 }
+
+INSTANTIATE_TEST_SUITE_P(NoLockOn98AndMeOrWhenNotAsked, NoLockFormatTest,
+                         ::testing::Values(NoLockCase{Family::Win98, 1},
+                                           NoLockCase{Family::Win98SE, 1},
+                                           NoLockCase{Family::WinMe, 1},
+                                           NoLockCase{Family::WinXP, 0}),
+                         zdtest::CaseName());
 
 // A key without the "Advanced API" family is refused before anything is opened or sent.
 TEST_F(SimKeyFormatTest, FirmwareWithoutTheFamilyGives21AndNeverOpensTheKey) {
@@ -178,28 +192,31 @@ TEST_F(SimKeyFormatTest, OtherRequestGives39BeforeTouchingTheKey) {
 
 // No path to open: a record whose volume has gone, or NT 4, which has no device paths (and so
 // no volume to lock either: that is not a volume in use).
-TEST_F(SimKeyFormatTest, KeyThatCannotBeOpenedGives3) {
-    for (Family family : {Family::WinXP, Family::NT4}) {
-        SCOPED_TRACE(machine::sim::familyInfo(family).name);
-        startKey(family);
-        if (family == Family::WinXP) record.SetDriveMask(0);
-        sdk::FormatRequest request;
-        EXPECT_EQ(format(request), 3u);
-        EXPECT_TRUE(key->commandLog().empty());
-        EXPECT_TRUE(sink.errors.empty());
-        TearDown();
-    }
+class UnopenedKeyFormatTest : public SimKeyFormatTest,
+                              public ::testing::WithParamInterface<Family> {};
+
+TEST_P(UnopenedKeyFormatTest, Gives3) {
+    const Family family = GetParam();
+    startKey(family);
+    if (family == Family::WinXP) record.SetDriveMask(0);
+    sdk::FormatRequest request;
+    EXPECT_EQ(format(request), 3u);
+    EXPECT_TRUE(key->commandLog().empty());
+    EXPECT_TRUE(sink.errors.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyThatCannotBeOpened, UnopenedKeyFormatTest,
+                         ::testing::Values(Family::WinXP, Family::NT4), zdtest::CaseName());
 
 // A key whose only volume is not a removable disk is opened under its plain volume path.
 TEST_F(SimKeyFormatTest, WithoutARemovableVolumeTheAnyVolumePathIsUsed) {
-    pc = transporttest::SimMachine::install(Family::WinXP);
+    installPc(Family::WinXP);
     key = std::make_shared<SimKey>();
     KeyAttachment attachment;
     attachment.volumes.push_back({'E', VolumeKind::CdRom, key});
     keyId = stack().attachKey(attachment);
     ASSERT_NE(keyId, 0u);
-    sdk::SdkInit();
+    startSdk();
     fillRecord(record, keyId);
     record.BuildApiRegistry();
     sdk::FormatRequest request;

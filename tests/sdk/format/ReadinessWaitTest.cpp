@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "SimKeyFormatFixture.h"
+#include "common/CaseName.h"
+#include "common/HeldTime.h"
 #include "machine/Storage.h"
 #include "machine/Win98UsbStorage.h"
 #include "os/Clock.h"
+#include "sdk/core/PlatformInfo.h"
 #include "sdk/transport/WaitForReady.h"
 #include "sdk/transport/DeviceFile.h"
 
@@ -18,6 +21,10 @@ constexpr const char* kFailed = "CSDKUtils::WaitForReady - WaitForReady failed";
 
 class ReadinessWaitTest : public SimKeyFormatTest {
 protected:
+    // Time moves only while the waiting thread sleeps: the key's busy period and the wait's
+    // pauses meet in the same order on a loaded machine as on an idle one.
+    ReadinessWaitTest() { time.drive(1); }
+
     // Makes the key busy for busyMs, then waits on a handle of it; elapsed is in scaled
     // milliseconds from the moment the key became busy.
     bool wait(uint32_t busyMs, uint64_t& elapsed) {
@@ -26,7 +33,7 @@ protected:
         EXPECT_NE(handle, machine::kInvalidHandle);
         const uint64_t start = os::tickCount64();
         if (busyMs != 0) key->makeNotReady(busyMs);
-        const bool ready = sdk::WaitForReady(handle);
+        const bool ready = sdk::WaitForReady(handle, sdk::PlatformInfo().PlatformType());
         elapsed = os::tickCount64() - start;
         return ready;
     }
@@ -41,53 +48,63 @@ protected:
         }
         return n;
     }
+
+    zdtest::HeldTime time;
 };
 
 // Not ready for 2.5 s: asked every 100 ms (every 1000 ms on Windows Me) until it is.
-TEST_F(ReadinessWaitTest, WaitsOutTheNotReadyPeriod) {
-    struct PaceCase {
-        Family family;
-        size_t maxAttempts;  // one at the start and one after each pause
-    };
-    for (const PaceCase& c : {PaceCase{Family::WinXP, 26}, PaceCase{Family::Win98, 26},
-                              PaceCase{Family::WinMe, 4}, PaceCase{Family::Win98SE, 26}}) {
-        SCOPED_TRACE(machine::sim::familyInfo(c.family).name);
-        startKey(c.family);
-        uint64_t elapsed = 0;
-        EXPECT_TRUE(wait(2500, elapsed));
-        EXPECT_GE(elapsed, 2500u);
-        const size_t attempts =
-            c.family == Family::Win98SE ? driverQueries() : count(scsi::kRequestSense);
-        EXPECT_GE(attempts, 2u);
-        EXPECT_LE(attempts, c.maxAttempts);
-        if (c.family == Family::Win98SE) {
-            EXPECT_EQ(count(scsi::kRequestSense), 0u);
-        }
-        EXPECT_TRUE(logged(kOk));
-        capture.clear();
-        TearDown();
+struct PaceCase {
+    friend void PrintTo(const PaceCase& c, std::ostream* out) { zdtest::printCase(c, out); }
+    Family family;
+    size_t maxAttempts;  // one at the start and one after each pause
+};
+
+class ReadinessPaceTest : public ReadinessWaitTest,
+                          public ::testing::WithParamInterface<PaceCase> {};
+
+TEST_P(ReadinessPaceTest, WaitsOutTheNotReadyPeriod) {
+    const PaceCase& c = GetParam();
+    startKey(c.family);
+    uint64_t elapsed = 0;
+    EXPECT_TRUE(wait(2500, elapsed));
+    EXPECT_GE(elapsed, 2500u);
+    const size_t attempts =
+        c.family == Family::Win98SE ? driverQueries() : count(scsi::kRequestSense);
+    EXPECT_GE(attempts, 2u);
+    EXPECT_LE(attempts, c.maxAttempts);
+    if (c.family == Family::Win98SE) {
+        EXPECT_EQ(count(scsi::kRequestSense), 0u);
     }
+    EXPECT_TRUE(logged(kOk));
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadinessWait, ReadinessPaceTest,
+                         ::testing::Values(PaceCase{Family::WinXP, 26}, PaceCase{Family::Win98, 26},
+                                           PaceCase{Family::WinMe, 4},
+                                           PaceCase{Family::Win98SE, 26}),
+                         zdtest::CaseName());
 
 // A key that stays busy far longer than the bound: the wait gives up after 30 s of attempts,
 // long before the key would have been ready.
-TEST_F(ReadinessWaitTest, GivesUpAtItsBound) {
-    for (Family family : {Family::WinXP, Family::Win98SE}) {
-        SCOPED_TRACE(machine::sim::familyInfo(family).name);
-        startKey(family);
-        uint64_t elapsed = 0;
-        EXPECT_FALSE(wait(10 * 60 * 1000, elapsed));
-        EXPECT_GE(elapsed, sdk::kReadyWaitLimitMs - 100);
-        const size_t attempts =
-            family == Family::Win98SE ? driverQueries() : count(scsi::kRequestSense);
-        EXPECT_LE(attempts, sdk::kReadyWaitLimitMs / 100 + 1);
-        EXPECT_FALSE(key->isReady());
-        EXPECT_TRUE(logged(kFailed));
-        EXPECT_FALSE(logged(kOk));
-        capture.clear();
-        TearDown();
-    }
+class ReadinessBoundTest : public ReadinessWaitTest,
+                           public ::testing::WithParamInterface<Family> {};
+
+TEST_P(ReadinessBoundTest, GivesUpAtItsBound) {
+    const Family family = GetParam();
+    startKey(family);
+    uint64_t elapsed = 0;
+    EXPECT_FALSE(wait(10 * 60 * 1000, elapsed));
+    EXPECT_GE(elapsed, sdk::kReadyWaitLimitMs - 100);
+    const size_t attempts =
+        family == Family::Win98SE ? driverQueries() : count(scsi::kRequestSense);
+    EXPECT_LE(attempts, sdk::kReadyWaitLimitMs / 100 + 1);
+    EXPECT_FALSE(key->isReady());
+    EXPECT_TRUE(logged(kFailed));
+    EXPECT_FALSE(logged(kOk));
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadinessWait, ReadinessBoundTest,
+                         ::testing::Values(Family::WinXP, Family::Win98SE), zdtest::CaseName());
 
 TEST_F(ReadinessWaitTest, FailedRequestSenseEndsTheWaitAtOnce) {
     startKey(Family::WinXP);
@@ -109,26 +126,36 @@ TEST_F(ReadinessWaitTest, UnitAttentionIsAskedAgain) {
 
 // Sense key 0 with flag bits beside it (incorrect length, end of medium, filemark) is no plain
 // "no sense": the wait asks again until byte 2 is zero as a whole.
-TEST_F(ReadinessWaitTest, SenseFlagBitsAreAskedAgain) {
-    for (uint8_t flags : {uint8_t{0x20}, uint8_t{0x40}, uint8_t{0x80}}) {
-        SCOPED_TRACE(int(flags));
-        startKey(Family::WinXP);
-        key->flagSenseReplies(flags, 3);
-        uint64_t elapsed = 0;
-        EXPECT_TRUE(wait(0, elapsed));
-        EXPECT_EQ(count(scsi::kRequestSense), 4u);
-        EXPECT_TRUE(logged(kOk));
-        capture.clear();
-        TearDown();
-    }
+struct SenseFlagCase {
+    friend void PrintTo(const SenseFlagCase& c, std::ostream* out) { zdtest::printCase(c, out); }
+    const char* name;
+    uint8_t flags;
+};
+
+class SenseFlagTest : public ReadinessWaitTest,
+                      public ::testing::WithParamInterface<SenseFlagCase> {};
+
+TEST_P(SenseFlagTest, IsAskedAgain) {
+    startKey(Family::WinXP);
+    key->flagSenseReplies(GetParam().flags, 3);
+    uint64_t elapsed = 0;
+    EXPECT_TRUE(wait(0, elapsed));
+    EXPECT_EQ(count(scsi::kRequestSense), 4u);
+    EXPECT_TRUE(logged(kOk));
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadinessWait, SenseFlagTest,
+                         ::testing::Values(SenseFlagCase{"IncorrectLength", 0x20},
+                                           SenseFlagCase{"EndOfMedium", 0x40},
+                                           SenseFlagCase{"Filemark", 0x80}),
+                         zdtest::CaseName());
 
 TEST_F(ReadinessWaitTest, WithoutRawDiskAccessTheKeyCountsAsReady) {
     MachineDescription description(Family::WinXP);
     description.storage.rawVolumeOpenAllowed = false;
     startKey(description);
     key->makeNotReady(10 * 60 * 1000);
-    EXPECT_TRUE(sdk::WaitForReady(machine::kInvalidHandle));
+    EXPECT_TRUE(sdk::WaitForReady(machine::kInvalidHandle, sdk::kPlatformTypeWinXP));
     EXPECT_TRUE(key->commandLog().empty());
     EXPECT_TRUE(logged(kOk));
 }

@@ -1,5 +1,6 @@
 // DeviceFile: the path of each family and kind, the privileged open, closing.
 #include "TransportFixture.h"
+#include "common/CaseName.h"
 #include "sdk/core/PlatformInfo.h"
 #include "sdk/transport/AspiHandle.h"
 #include "sdk/transport/DeviceFile.h"
@@ -12,45 +13,50 @@ class DeviceFileTest : public TransportTest {
 protected:
     // A second volume of the key at F:, of the CD-ROM type.
     void startWithCdRom(MachineDescription description) {
-        pc = SimMachine::install(std::move(description));
+        installPc(std::move(description));
         key = std::make_shared<SimKey>();
         KeyAttachment a = KeyAttachment::removable('E', key);
         a.volumes.insert(a.volumes.begin(), {'D', machine::sim::VolumeKind::CdRom,
                                              std::make_shared<SimKey>()});
         keyId = stack().attachKey(a);
         ASSERT_NE(keyId, 0u);
-        sdk::SdkInit();
+        startSdk();
         fillRecord(record, keyId);
     }
 };
 
-TEST_F(DeviceFileTest, EachFamilyHasItsPath) {
-    struct Case {
-        Family family;
-        const char* path;  // null: no file can be opened
-    };
-    const Case cases[] = {
-        {Family::WinXP, "\\\\.\\E:"},        {Family::Win2000Sp2, "\\\\.\\E:"},
-        {Family::Win2000Sp4, "\\\\.\\E:"},   {Family::Win98, "\\\\.\\UFDSTOR0"},
-        {Family::Win98SE, "\\\\.\\UFDSTOR0"}, {Family::NT4, nullptr},
-        {Family::Win95, nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(machine::sim::familyInfo(c.family).name);
-        start(c.family);
-        sdk::DeviceFile file(&record);
-        const machine::Handle handle = file.Open(sdk::kPathKindAny);
-        if (c.path == nullptr) {
-            EXPECT_EQ(handle, machine::kInvalidHandle);
-            EXPECT_EQ(file.Path(), "");
-        } else {
-            EXPECT_NE(handle, machine::kInvalidHandle);
-            EXPECT_EQ(file.Path(), c.path);
-            EXPECT_EQ(file.Open(sdk::kPathKindAny), handle);  // open already: the same handle
-        }
-        TearDown();
+struct PathCase {
+    friend void PrintTo(const PathCase& c, std::ostream* out) { zdtest::printCase(c, out); }
+    Family family;
+    const char* path;  // null: no file can be opened
+};
+
+class FamilyPathTest : public DeviceFileTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(FamilyPathTest, EachFamilyHasItsPath) {
+    const PathCase& c = GetParam();
+    start(c.family);
+    sdk::DeviceFile file(&record);
+    const machine::Handle handle = file.Open(sdk::kPathKindAny);
+    if (c.path == nullptr) {
+        EXPECT_EQ(handle, machine::kInvalidHandle);
+        EXPECT_EQ(file.Path(), "");
+    } else {
+        EXPECT_NE(handle, machine::kInvalidHandle);
+        EXPECT_EQ(file.Path(), c.path);
+        EXPECT_EQ(file.Open(sdk::kPathKindAny), handle);  // open already: the same handle
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DeviceFile, FamilyPathTest,
+                         ::testing::Values(PathCase{Family::WinXP, "\\\\.\\E:"},
+                                           PathCase{Family::Win2000Sp2, "\\\\.\\E:"},
+                                           PathCase{Family::Win2000Sp4, "\\\\.\\E:"},
+                                           PathCase{Family::Win98, "\\\\.\\UFDSTOR0"},
+                                           PathCase{Family::Win98SE, "\\\\.\\UFDSTOR0"},
+                                           PathCase{Family::NT4, nullptr},
+                                           PathCase{Family::Win95, nullptr}),
+                         zdtest::CaseName());
 
 TEST_F(DeviceFileTest, OnWindowsMeTheHandleIsTheAspiAddress) {
     start(Family::WinMe);

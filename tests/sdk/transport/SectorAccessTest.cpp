@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "TransportFixture.h"
-#include "machine/sim/key/ImageFileStorage.h"
-#include "os/Process.h"
+#include "common/CaseName.h"
+#include "common/ScratchFolder.h"
 #include "sdk/core/RawDiskAccess.h"
 #include "sdk/transport/DeviceFile.h"
 #include "sdk/transport/SectorAccessInstance.h"
@@ -73,21 +73,22 @@ TEST_F(SectorAccessTest, WriteAndReadMoveWholeSectors) {
     EXPECT_EQ(sectors().Read(machine::kInvalidHandle, back.data(), 0, 1), 3u);
 }
 
-TEST_F(SectorAccessTest, WithoutAnExecutorEveryRequestFails) {
-    for (Family family : {Family::NT4, Family::Win95}) {
-        SCOPED_TRACE(machine::sim::familyInfo(family).name);
-        start(family);
-        Bytes sector(512);
-        // Even a handle opened by hand reaches nothing: these systems have no executor.
-        const machine::Handle h = stack().createFile("\\\\.\\E:", machine::kGenericRead | machine::kGenericWrite,
-                                                     3, machine::kOpenExisting, 0);
-        EXPECT_EQ(sectors().Read(h, sector.data(), 0, 1), 3u);
-        EXPECT_EQ(sectors().GetSectorCount(h), 0u);
-        EXPECT_EQ(key->commandCount(), 0u);
-        stack().closeHandle(h);
-        TearDown();
-    }
+class NoExecutorTest : public SectorAccessTest, public ::testing::WithParamInterface<Family> {};
+
+TEST_P(NoExecutorTest, EveryRequestFails) {
+    start(GetParam());
+    Bytes sector(512);
+    // Even a handle opened by hand reaches nothing: these systems have no executor.
+    const machine::Handle h = stack().createFile(
+        "\\\\.\\E:", machine::kGenericRead | machine::kGenericWrite, 3, machine::kOpenExisting, 0);
+    EXPECT_EQ(sectors().Read(h, sector.data(), 0, 1), 3u);
+    EXPECT_EQ(sectors().GetSectorCount(h), 0u);
+    EXPECT_EQ(key->commandCount(), 0u);
+    stack().closeHandle(h);
 }
+
+INSTANTIATE_TEST_SUITE_P(SectorAccess, NoExecutorTest,
+                         ::testing::Values(Family::NT4, Family::Win95), zdtest::CaseName());
 
 TEST_F(SectorAccessTest, HidOnlyModeAnswers21AndSendsNothing) {
     MachineDescription d(Family::WinXP);
@@ -111,45 +112,45 @@ TEST_F(SectorAccessTest, HidOnlyModeAnswers21AndSendsNothing) {
 
 // Sectors written through each family's executor read back equal and sit at their offset in
 // the key's image file.
-TEST_F(SectorAccessTest, RoundTripThroughEachExecutorOntoTheImage) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("zd-roundtrip-" + std::to_string(os::processId()));
-    std::filesystem::create_directories(folder);
-    for (Family family : {Family::WinXP, Family::Win2000Sp1, Family::Win2000Sp3, Family::Win98,
-                          Family::Win98SE, Family::WinMe}) {
-        SCOPED_TRACE(machine::sim::familyInfo(family).name);
-        const auto image = folder / "key.img";
-        std::filesystem::remove(image);
-        std::string error;
-        std::shared_ptr<machine::KeyStorage> storage =
-            machine::sim::ImageFileStorage::open(image, 250000, error);
-        ASSERT_TRUE(storage) << error;
-        start(family, std::make_shared<SimKey>(KeySettings{}, storage));
-        if (family == Family::WinMe) initAspi();
-        const machine::Handle h = openKey();
-        ASSERT_NE(h, machine::kInvalidHandle);
+class RoundTripTest : public SectorAccessTest, public ::testing::WithParamInterface<Family> {
+protected:
+    zdtest::ScratchFolder folder;
+};
 
-        Bytes data(64 * 512);
-        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 251 + static_cast<int>(family));
-        const uint32_t lba = 123457;
-        ASSERT_EQ(sectors().Write(h, data.data(), lba, 64), 0u);
-        Bytes back(data.size());
-        ASSERT_EQ(sectors().Read(h, back.data(), lba, 64), 0u);
-        EXPECT_EQ(back, data);
+TEST_P(RoundTripTest, ThroughTheExecutorOntoTheImage) {
+    const Family family = GetParam();
+    const auto image = folder / "key.img";
+    std::shared_ptr<SimKey> onImage = makeKey(KeySettings{}, /*factory=*/false, image);
+    ASSERT_TRUE(onImage);
+    start(family, std::move(onImage));
+    if (family == Family::WinMe) initAspi();
+    const machine::Handle h = openKey();
+    ASSERT_NE(h, machine::kInvalidHandle);
 
-        file.reset();
-        storage.reset();
-        TearDown();
-        key.reset();
-        std::ifstream in(image, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(lba) * 512);
-        Bytes onDisk(data.size());
-        in.read(reinterpret_cast<char*>(onDisk.data()), static_cast<std::streamsize>(onDisk.size()));
-        EXPECT_EQ(onDisk, data);
-        EXPECT_EQ(std::filesystem::file_size(image), 250000ull * 512);
-    }
-    std::filesystem::remove_all(folder);
+    Bytes data(64 * 512);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i % 251 + static_cast<int>(family));
+    const uint32_t lba = 123457;
+    ASSERT_EQ(sectors().Write(h, data.data(), lba, 64), 0u);
+    Bytes back(data.size());
+    ASSERT_EQ(sectors().Read(h, back.data(), lba, 64), 0u);
+    EXPECT_EQ(back, data);
+
+    file.reset();
+    stopPc();  // the key lets go of its image
+    key.reset();
+    std::ifstream in(image, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(lba) * 512);
+    Bytes onDisk(data.size());
+    in.read(reinterpret_cast<char*>(onDisk.data()), static_cast<std::streamsize>(onDisk.size()));
+    EXPECT_EQ(onDisk, data);
+    EXPECT_EQ(std::filesystem::file_size(image), 250000ull * 512);
 }
+
+INSTANTIATE_TEST_SUITE_P(SectorAccess, RoundTripTest,
+                         ::testing::Values(Family::WinXP, Family::Win2000Sp1, Family::Win2000Sp3,
+                                           Family::Win98, Family::Win98SE, Family::WinMe),
+                         zdtest::CaseName());
 
 }  // namespace
 }  // namespace transporttest

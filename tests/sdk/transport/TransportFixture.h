@@ -1,7 +1,8 @@
 #pragma once
 // A simulated PC of some family with one key attached at E:, the SDK started on it, and the
 // key's record as discovery would fill it (drive mask; on Windows Me the ASPI address in its
-// path slots). Every test starts with fresh process-wide objects.
+// path slots): common/KeyPc.h, with the transport tests' helpers. Every test starts with fresh
+// process-wide objects.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/KeyPc.h"
 #include "machine/AddressWindow.h"
 #include "machine/Machine.h"
 #include "machine/sim/SimMachine.h"
@@ -50,38 +52,26 @@ inline std::vector<IoRequestRecord> withCode(const std::vector<IoRequestRecord>&
     return out;
 }
 
-class TransportTest : public ::testing::Test {
+class TransportTest : public ::testing::Test, protected zdtest::KeyPc {
 protected:
-    void TearDown() override {
-        sdk::SdkFini();
-        machine::setCurrent(nullptr);
-    }
+    void TearDown() override { stopPc(); }
 
     // Installs the PC, attaches key at letter and starts the SDK.
     void start(MachineDescription description, std::shared_ptr<SimKey> key = nullptr,
                char letter = 'E') {
-        pc = SimMachine::install(std::move(description));
         this->key = key ? std::move(key) : std::make_shared<SimKey>();
-        keyId = stack().attachKey(KeyAttachment::removable(letter, this->key));
+        installPc(std::move(description));
+        keyId = attachKey(this->key, letter);
         ASSERT_NE(keyId, 0u);
-        sdk::SdkInit();
+        startSdk();
         fillRecord(record, keyId);
     }
 
-    // The record of an attached key: its drives, its type, and its ASPI address where there is one.
+    // The record of an attached key (with the firmware of the test's key).
     void fillRecord(sdk::DeviceRecord& r, AttachedKeyId id) {
-        r.SetDeviceType(sdk::kDeviceTypeRemovable);
-        r.SetStatus(sdk::kStatusConnected);
-        r.SetFirmware(sdk::FirmwareVersion::Parse(key->settings().firmware));
-        for (char letter : stack().driveLettersOf(id)) r.SetDrive(static_cast<unsigned>(letter - 'A'));
-        if (pc->description().family == Family::WinMe) {
-            const std::string address = stack().devicePathOf(id);
-            r.SetPath(0, address);
-            r.SetPath(sdk::kDeviceTypeRemovable, address);
-        }
+        KeyPc::fillRecord(r, id, key->settings());
     }
 
-    SimStorageStack& stack() { return pc->storageStack(); }
     std::vector<IoRequestRecord> requests() { return stack().requestLog().entries(); }
     void initAspi() { ASSERT_TRUE(sdk::ScsiExecutorChoice::Instance().Executor()->Prepare()); }
 
@@ -92,8 +82,6 @@ protected:
         return false;
     }
 
-    os::DebugOutputCapture capture;  // also keeps the SDK's lines off the test output
-    std::shared_ptr<SimMachine> pc;
     std::shared_ptr<SimKey> key;
     AttachedKeyId keyId = 0;
     sdk::DeviceRecord record;

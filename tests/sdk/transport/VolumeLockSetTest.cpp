@@ -1,6 +1,7 @@
 // Taking a key's volumes offline: lock, dismount and unlock on the NT family, the current
 // directory moved off the key and back, failures held until Release.
 #include "TransportFixture.h"
+#include "common/CaseName.h"
 #include "sdk/core/ResultCodes.h"
 #include "sdk/transport/VolumeLockSet.h"
 
@@ -11,13 +12,13 @@ class VolumeLockSetTest : public TransportTest {
 protected:
     // A key with two volumes, E: and F:.
     void startWithTwoVolumes(MachineDescription d) {
-        pc = SimMachine::install(std::move(d));
+        installPc(std::move(d));
         key = std::make_shared<SimKey>();
         KeyAttachment a = KeyAttachment::removable('E', key);
         a.volumes.push_back({'F', machine::sim::VolumeKind::RemovableDisk, std::make_shared<SimKey>()});
         keyId = stack().attachKey(a);
         ASSERT_NE(keyId, 0u);
-        sdk::SdkInit();
+        startSdk();
         fillRecord(record, keyId);
     }
 
@@ -54,27 +55,38 @@ TEST_F(VolumeLockSetTest, AVolumeInUseStopsLockAllAfterTheOthersAreDone) {
     locks.Release();
 }
 
-TEST_F(VolumeLockSetTest, TheCurrentDirectoryLeavesTheKeyForTheLockAndComesBack) {
-    const std::pair<Family, const char*> cases[] = {{Family::WinXP, "C:\\WINDOWS"},
-                                                    {Family::Win2000Sp4, "C:\\WINNT"}};
-    for (const auto& [family, windows] : cases) {
-        SCOPED_TRACE(windows);
-        startWithTwoVolumes(family);
-        ASSERT_TRUE(stack().setCurrentDirectory("F:\\DOCS\\LETTERS"));
-        sdk::VolumeLockSet locks;
-        uint32_t code = 7;
-        ASSERT_NE(locks.OpenAndLock(5, record, code), nullptr);
-        EXPECT_EQ(code, sdk::kResultSuccess);
-        EXPECT_EQ(stack().getCurrentDirectory(), windows);  // the lock needed it off F:
-        EXPECT_TRUE(locks.Unlock(5));
-        EXPECT_EQ(stack().getCurrentDirectory(), "F:\\DOCS\\LETTERS");
-
-        EXPECT_TRUE(locks.LockAll(record));
-        EXPECT_EQ(stack().getCurrentDirectory(), "F:\\DOCS\\LETTERS");
-        locks.Release();
-        TearDown();
+struct WindowsFolderCase {
+    friend void PrintTo(const WindowsFolderCase& c, std::ostream* out) {
+        zdtest::printCase(c, out);
     }
+    Family family;
+    const char* windows;  // where the current directory goes while the key is locked
+};
+
+class CurrentDirectoryTest : public VolumeLockSetTest,
+                             public ::testing::WithParamInterface<WindowsFolderCase> {};
+
+TEST_P(CurrentDirectoryTest, LeavesTheKeyForTheLockAndComesBack) {
+    const WindowsFolderCase& c = GetParam();
+    startWithTwoVolumes(c.family);
+    ASSERT_TRUE(stack().setCurrentDirectory("F:\\DOCS\\LETTERS"));
+    sdk::VolumeLockSet locks;
+    uint32_t code = 7;
+    ASSERT_NE(locks.OpenAndLock(5, record, code), nullptr);
+    EXPECT_EQ(code, sdk::kResultSuccess);
+    EXPECT_EQ(stack().getCurrentDirectory(), c.windows);  // the lock needed it off F:
+    EXPECT_TRUE(locks.Unlock(5));
+    EXPECT_EQ(stack().getCurrentDirectory(), "F:\\DOCS\\LETTERS");
+
+    EXPECT_TRUE(locks.LockAll(record));
+    EXPECT_EQ(stack().getCurrentDirectory(), "F:\\DOCS\\LETTERS");
+    locks.Release();
 }
+
+INSTANTIATE_TEST_SUITE_P(VolumeLockSet, CurrentDirectoryTest,
+                         ::testing::Values(WindowsFolderCase{Family::WinXP, "C:\\WINDOWS"},
+                                           WindowsFolderCase{Family::Win2000Sp4, "C:\\WINNT"}),
+                         zdtest::CaseName());
 
 // The process may have started in "f:\docs": the drive letter of a current directory is
 // compared in either case, so the lock moves it off the key all the same.

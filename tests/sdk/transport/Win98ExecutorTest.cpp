@@ -41,7 +41,7 @@ protected:
         a.volumes.push_back({'F', machine::sim::VolumeKind::RemovableDisk, second});
         keyId = stack().attachKey(a);
         ASSERT_NE(keyId, 0u);
-        sdk::SdkInit();
+        startSdk();
         fillRecord(record, keyId);
     }
 

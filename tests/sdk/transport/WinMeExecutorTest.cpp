@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "TransportFixture.h"
+#include "common/CaseName.h"
 #include "machine/Aspi.h"
 #include "sdk/transport/AspiHandle.h"
 #include "sdk/transport/DeviceFile.h"
@@ -60,32 +61,47 @@ TEST_F(WinMeExecutorTest, NoHostAdaptersStillCountsAsASuccessfulInit) {
     EXPECT_EQ(library().loadCount(), 1);
 }
 
-TEST_F(WinMeExecutorTest, AFailedInitFreesTheLibraryAndLogsIt) {
-    struct Case {
-        const char* name;
-        void (*spoil)(machine::sim::SimAspiLibrary&);
-    };
-    const Case cases[] = {
-        {"error status", [](machine::sim::SimAspiLibrary& l) { l.forceSupportStatus(aspi::kStatusError); }},
-        {"no send entry", [](machine::sim::SimAspiLibrary& l) { l.removeEntryPoint(aspi::kSendCommand); }},
-        {"no info entry", [](machine::sim::SimAspiLibrary& l) { l.removeEntryPoint(aspi::kGetSupportInfo); }},
-        {"no library", [](machine::sim::SimAspiLibrary& l) { l.setInstalled(false); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        os::DebugOutputCapture lines;  // this case's lines only
-        start(Family::WinMe);
-        c.spoil(library());
-        EXPECT_FALSE(executor().Init());
-        EXPECT_FALSE(executor().IsLoaded());
-        EXPECT_EQ(library().loadCount(), 0);
-        EXPECT_NE(lines.text().find("CSCSIExecWinMe::init ERROR loading the ASAPI Dll\n"),
-                  std::string::npos);
-        Bytes sector(512);
-        EXPECT_FALSE(readSector(sector));
-        TearDown();
-    }
+// How the ASPI library is spoilt before Init.
+struct SpoiltLibrary {
+    friend void PrintTo(const SpoiltLibrary& c, std::ostream* out) { zdtest::printCase(c, out); }
+    const char* name;
+    void (*spoil)(machine::sim::SimAspiLibrary&);
+};
+
+class FailedInitTest : public WinMeExecutorTest,
+                       public ::testing::WithParamInterface<SpoiltLibrary> {};
+
+TEST_P(FailedInitTest, FreesTheLibraryAndLogsIt) {
+    os::DebugOutputCapture lines;  // this case's lines only
+    start(Family::WinMe);
+    GetParam().spoil(library());
+    EXPECT_FALSE(executor().Init());
+    EXPECT_FALSE(executor().IsLoaded());
+    EXPECT_EQ(library().loadCount(), 0);
+    EXPECT_NE(lines.text().find("CSCSIExecWinMe::init ERROR loading the ASAPI Dll\n"),
+              std::string::npos);
+    Bytes sector(512);
+    EXPECT_FALSE(readSector(sector));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    WinMeExecutor, FailedInitTest,
+    ::testing::Values(
+        SpoiltLibrary{"ErrorStatus",
+                      [](machine::sim::SimAspiLibrary& l) {
+                          l.forceSupportStatus(aspi::kStatusError);
+                      }},
+        SpoiltLibrary{"NoSendEntry",
+                      [](machine::sim::SimAspiLibrary& l) {
+                          l.removeEntryPoint(aspi::kSendCommand);
+                      }},
+        SpoiltLibrary{"NoInfoEntry",
+                      [](machine::sim::SimAspiLibrary& l) {
+                          l.removeEntryPoint(aspi::kGetSupportInfo);
+                      }},
+        SpoiltLibrary{"NoLibrary",
+                      [](machine::sim::SimAspiLibrary& l) { l.setInstalled(false); }}),
+    zdtest::CaseName());
 
 TEST_F(WinMeExecutorTest, TheRequestBlockAddressesTheKeyAndPostsByEvent) {
     start(Family::WinMe);
