@@ -3,6 +3,7 @@
 #include "machine/Machine.h"
 #include "machine/Storage.h"
 #include "sdk/core/DeviceRecord.h"
+#include "sdk/core/PlatformInfo.h"
 #include "sdk/core/Verdict.h"
 #include "sdk/discovery/DeviceValidation.h"
 
@@ -18,7 +19,8 @@ DriveAnswer AnswerAt(const sdk::DeviceHandle& key, const std::string& root) {
     record.SetDrive(static_cast<unsigned>(drive));
     for (const uint32_t kind : {0u, uint32_t{sdk::kDeviceTypeRemovable}})
         record.SetPath(kind, key.Record()->Path(kind));
-    const uint32_t verdict = sdk::ValidateDevice(record);
+    const uint32_t verdict =
+        sdk::ValidateDevice(record, sdk::PlatformInfo::Instance().PlatformType());
     if (verdict == sdk::kVerdictUndecided) return {};
     return {true, verdict, verdict == sdk::kVerdictValid ? record.Serial() : std::string()};
 }
