@@ -72,16 +72,25 @@ TEST(SimKeyFaults, AGoneKeyAnswersNothingAndKeepsItsData) {
     EXPECT_TRUE(send(key, inquiryCdb(), 96).result.good());
 }
 
-TEST(SimKeyFaults, AKeyPulledDuringAWriteHoldsItsFirstHalf) {
-    SimKey key;
-    key.goAwayDuring(2);
-    EXPECT_TRUE(send(key, inquiryCdb(), 96).result.good());
+namespace {
+
+// A WRITE of sectors 20 to 27 that the key vanishes during: gone, holding sectors 20 to 23.
+void expectOnlyTheFirstHalfWritten(SimKey& key) {
     const Bytes data = pattern(20, 8, 7);
     EXPECT_EQ(sendOut(key, write10Cdb(20, 8), data).outcome, Outcome::DeviceGone);
     const Bytes stored = storedSectors(key, 20, 8);
     EXPECT_EQ(Bytes(stored.begin(), stored.begin() + 4 * 512),
               Bytes(data.begin(), data.begin() + 4 * 512));
     EXPECT_EQ(Bytes(stored.begin() + 4 * 512, stored.end()), Bytes(4 * 512, 0));
+}
+
+}  // namespace
+
+TEST(SimKeyFaults, AKeyPulledDuringAWriteHoldsItsFirstHalf) {
+    SimKey key;
+    key.goAwayDuring(2);
+    EXPECT_TRUE(send(key, inquiryCdb(), 96).result.good());
+    expectOnlyTheFirstHalfWritten(key);
     EXPECT_EQ(send(key, inquiryCdb(), 96).result.outcome, Outcome::DeviceGone);
 }
 
@@ -92,12 +101,7 @@ TEST(SimKeyFaults, AKeyPulledAtAChosenSectorHoldsTheFirstHalfOfThatWrite) {
     key.goAwayDuringWriteTo(25);
     EXPECT_TRUE(sendOut(key, write10Cdb(10, 4), pattern(10, 4, 3)).good());
     EXPECT_TRUE(key.fileSystemMayWrite(24, 1));
-    const Bytes data = pattern(20, 8, 7);
-    EXPECT_EQ(sendOut(key, write10Cdb(20, 8), data).outcome, Outcome::DeviceGone);
-    const Bytes stored = storedSectors(key, 20, 8);
-    EXPECT_EQ(Bytes(stored.begin(), stored.begin() + 4 * 512),
-              Bytes(data.begin(), data.begin() + 4 * 512));
-    EXPECT_EQ(Bytes(stored.begin() + 4 * 512, stored.end()), Bytes(4 * 512, 0));
+    expectOnlyTheFirstHalfWritten(key);
     EXPECT_TRUE(key.isGone());
     EXPECT_FALSE(key.fileSystemMayWrite(24, 1));
 }
