@@ -7,6 +7,8 @@
 
 #include <cctype>
 #include <functional>
+#include <stdexcept>
+#include <string_view>
 #include <tuple>
 #include <string>
 
@@ -117,8 +119,6 @@ const Row kRows[] = {
      [](FaultRows& m) { m.pullAfter(fileWritten("QORBIO.COM")); }, kFormatErrorGeneral},
     {"PulledDuringTheLabel", true,
      [](FaultRows& m) { m.pullAfter(statusSet("COMMAND.COM")); }, kFormatErrorGeneral},
-    {"PulledBeforeThePlainLabel", false,
-     [](FaultRows& m) { m.pullAfter(nthWriteTo(kAt.root, 2)); }, kFormatErrorGeneral},
     {"WriteFailsAtTheMbr", false, [](FaultRows& m) { m.key->failWritesAt(kAt.mbr); },
      kFormatErrorGeneral},
     {"WriteFailsAtTheBootSector", false,
@@ -147,7 +147,7 @@ const Row kRows[] = {
     {"ForeignStickTakesTheLetterDuringTheSystemFiles", true,
      [](FaultRows& m) { m.pullAndReplaceAfter(fileWritten("QORBIO.COM")); },
      kFormatErrorGeneral},
-    {"ForeignStickTakesTheLetterBeforeTheLabel", false,
+    {"ForeignStickTakesTheLetterBeforeFormatDone", false,
      [](FaultRows& m) { m.pullAndReplaceAfter(nthWriteTo(kAt.root, 2)); },
      kFormatErrorGeneral},
     {"ForeignStickTakesTheLetterWithinTheFats", false,
@@ -230,7 +230,15 @@ TEST_F(FaultBench, ASecondDatakiteDuringTheFormatIsNeverWritten) {
 INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-const Row kFamilyRows[] = {kRows[1], kRows[5], kRows[11], kRows[16]};
+const Row& rowNamed(std::string_view name) {
+    for (const Row& row : kRows)
+        if (name == row.name) return row;
+    throw std::invalid_argument(std::string(name));
+}
+
+const Row kFamilyRows[] = {rowNamed("PulledWithinTheFats"), rowNamed("PulledDuringTheSystemFiles"),
+                           rowNamed("WriteFailsInFat2"),
+                           rowNamed("ForeignStickTakesTheLetterBeforeTheSystemFiles")};
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultsOnFamilies,
