@@ -1,7 +1,8 @@
 #!/bin/busybox sh
 # The guest's first process: file systems, modules, devices, then the command agent on the
-# second serial port (or, with zd.shell=1, a shell on the console). The kernel command line says how many disks and HID interfaces to wait
-# for (zd.disks=N zd.hidraw=N).
+# second serial port (or, with zd.shell=1, a shell on the console; with zd.script=PATH, that
+# script on the console, then power off). The kernel command line says how many disks and HID
+# interfaces to wait for (zd.disks=N zd.hidraw=N).
 /bin/busybox mount -t devtmpfs devtmpfs /dev
 exec </dev/console >/dev/console 2>&1
 /bin/busybox --install -s /bin
@@ -19,10 +20,12 @@ done < /modules/order
 
 disks=0
 hidraw=0
+script=""
 for word in $(cat /proc/cmdline); do
   case $word in
     zd.disks=*) disks=${word#zd.disks=} ;;
     zd.hidraw=*) hidraw=${word#zd.hidraw=} ;;
+    zd.script=*) script=${word#zd.script=} ;;
   esac
 done
 count() { ls -d "$@" 2>/dev/null | wc -l; }
@@ -40,5 +43,10 @@ if grep -q 'zd.shell=1' /proc/cmdline; then
   # A person at the serial console (guest-shell.sh): a shell with job control.
   echo "zd-guest: root shell; the key's nodes: ls /dev/sd* /dev/sg* /dev/hidraw*"
   exec setsid cttyhack sh -l
+fi
+if [ -n "$script" ]; then
+  sh "$script"
+  echo "zd-guest: script ended with status $?"
+  poweroff -f
 fi
 exec /bin/zd-agent /dev/ttyS1

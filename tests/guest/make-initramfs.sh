@@ -28,9 +28,10 @@ printf 'root:x:0:0:root:/root:/bin/sh\nuser:x:1000:1000:user:/home/user:/bin/sh\
 printf 'root:x:0:\ndisk:x:6:\nuser:x:1000:\n' > "$stage/etc/group"
 chown 1000:1000 "$stage/home/user" 2>/dev/null || chmod 0777 "$stage/home/user"
 
-# The modules: USB host controller, storage (sd, sg), HID, and the SATA controller of the
-# system disk. modprobe --show-depends lists each with what it needs first.
-modules=(xhci-pci usb-storage uas sd_mod sg usbhid hid-generic ahci)
+# The modules: USB host controller, storage (sd, sg), HID, the SATA controller of the system
+# disk, and FAT with its code pages (tests mount a key's volume, as a desktop would).
+# modprobe --show-depends lists each with what it needs first.
+modules=(xhci-pci usb-storage uas sd_mod sg usbhid hid-generic ahci vfat nls_cp437 nls_ascii nls_utf8)
 declare -A seen=()
 index=0
 for m in "${modules[@]}"; do

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <memory>
 
+#include "KeyNodes.h"
+
 namespace zdguest {
 
 namespace fs = std::filesystem;
@@ -105,23 +107,7 @@ GuestMachine* SharedGuest::get() {
 
 const std::string& SharedGuest::error() { return state().error; }
 
-std::string SharedGuest::shellHelpers() {
-    return R"sh(
-# The USB device (the folder with a serial) above a sysfs node.
-zd_usb_of() { p=$(readlink -f "$1"); while [ -n "$p" ] && [ ! -f "$p/serial" ]; do p=${p%/*}; done; echo "$p"; }
-zd_nodes() {
-  for b in /sys/block/sd*; do
-    u=$(zd_usb_of "$b/device"); [ "$(cat "$u/serial" 2>/dev/null)" = "$1" ] || continue
-    printf '%s %s ' "${b##*/}" "$(ls "$b/device/scsi_generic")"
-  done
-  for h in /sys/class/hidraw/hidraw*; do
-    [ -e "$h" ] || continue
-    u=$(zd_usb_of "$h/device"); [ "$(cat "$u/serial" 2>/dev/null)" = "$1" ] && printf '%s' "${h##*/}"
-  done
-  echo
-}
-)sh";
-}
+std::string SharedGuest::shellHelpers() { return keyNodeShellHelpers(); }
 
 std::vector<std::optional<int>> SharedGuest::finish() {
     State& s = state();

@@ -298,5 +298,18 @@ TEST_F(VirtualDatakiteGuest, PullingTheKeyOutRemovesItsNodesWithUevents) {
     EXPECT_EQ(nodes(SharedGuest::kTableKey).size(), 3u);
 }
 
+// A script that outlives its time limit ends with everything it started: nothing of it runs on
+// into the next script (a format left running would write into the next case's output).
+TEST_F(VirtualDatakiteGuest, AScriptPastItsTimeLimitEndsWithWhatItStarted) {
+    for (const As as : {As::Root, As::User}) {
+        const GuestResult r = guest_->run("sleep 1001 & sleep 1002; echo finished", as,
+                                          std::chrono::seconds(2));
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.out.find("finished"), std::string::npos) << r.out;
+        const GuestResult left = guest_->run("ps | grep -c '[s]leep 100[12]'");
+        EXPECT_EQ(left.out, "0\n") << (as == As::Root ? "root" : "user");
+    }
+}
+
 }  // namespace
 }  // namespace zdguest

@@ -1,36 +1,17 @@
-// datakite-format --device on the real Linux machine layer, in a guest with virtual Datakites,
-// a plain USB stick of another maker and a system disk. One guest serves every case; they run
-// in order (the keys are plugged and pulled between them, once during a format). fsck.fat and
-// mtools on the host judge the key's image afterwards, and the stick and the system disk must
-// not change at all.
-#include <gtest/gtest.h>
-
-#include <array>
+// datakite-format --device on the real Linux machine layer, in the guest of LinuxGuest.h: plain
+// and start-up formats (fsck.fat and mtools on the host read the key's image, QEMU boots it),
+// refusals before any write, a partition another program holds, an ordinary user with and
+// without the udev rule's access, two keys, a write-protected key, and the window.
 #include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <sstream>
-#include <thread>
 
+#include "LinuxGuest.h"
+#include "boot/harness/QemuMachine.h"
 #include "common/HostTool.h"
-#include "GuestMachine.h"
-#include "common/FatCheck.h"
 
 namespace zdguest {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr size_t kKey = 0;
-constexpr size_t kProtectedKey = 1;
-const fs::path kGuestPlugins = "/opt/zd/plugins/platforms";
-
-std::string fileBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A host program's output and exit status.
 std::pair<int, std::string> host(const std::string& command) {
@@ -38,90 +19,14 @@ std::pair<int, std::string> host(const std::string& command) {
     return {r.exitCode, r.output};
 }
 
-// The first partition's start sector from the image's MBR.
-uint32_t firstPartition(const fs::path& image) {
-    const std::string b = fileBytes(image).substr(0, 512);
-    if (b.size() < 512) return 0;
-    const auto* p = reinterpret_cast<const uint8_t*>(b.data()) + 446 + 8;
-    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24;
+// mdir's listing of the key's first partition (-a: hidden files too).
+std::pair<int, std::string> listKey(const fs::path& image, uint32_t start) {
+    return host("mdir -a -i " + image.string() + "@@" + std::to_string(uint64_t{start} * 512) +
+                " ::");
 }
 
-class LinuxMachineGuest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        char name[] = "/tmp/zd-linux-guest.XXXXXX";
-        folder_ = ::mkdtemp(name);
-        stick_ = folder_ / "stick.img";
-        system_ = folder_ / "system.img";
-        for (const fs::path& image : {stick_, system_}) {
-            std::ofstream out(image, std::ios::binary);
-            for (int i = 0; i < 16 * 1024 * 1024 / 64; ++i)
-                out << "other maker's bytes, never to be touched by a Datakite format.\n";
-        }
-        GuestSpec spec;
-        spec.keys.push_back({folder_ / "key.img", {"--size", "16M", "--serial", "LNX0000000000001"},
-                             folder_ / "key.commands"});
-        spec.keys.push_back({folder_ / "protected.img",
-                             {"--size", "8M", "--serial", "LNX0000000000002", "--write-protected"},
-                             {}});
-        spec.sticks.push_back(stick_);
-        spec.systemDisk = system_;
-        spec.programs.push_back(ZD_DATAKITE_FORMAT);
-        spec.programs.push_back(ZD_GUEST_WINDOW);
-        spec.files.push_back({ZD_QT_OFFSCREEN_PLUGIN, kGuestPlugins / "libqoffscreen.so"});
-        // The programs, Qt and a sanitizer build's runtime live in the guest's memory.
-        spec.memoryMiB = 1024;
-        guest_ = GuestMachine::boot(spec, error_).release();
-        if (guest_ != nullptr) guest_->unplugKey(kProtectedKey);  // one key for the first cases
-    }
-    static void TearDownTestSuite() {
-        if (guest_ != nullptr) guest_->shutdown();
-        delete guest_;
-        guest_ = nullptr;
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-    void SetUp() override {
-        // No guest is a failure, never a skip: CI must see it.
-        ASSERT_NE(guest_, nullptr) << error_;
-        stickBefore_ = fileBytes(stick_);
-        systemBefore_ = fileBytes(system_);
-    }
-    void TearDown() override {
-        EXPECT_TRUE(fileBytes(stick_) == stickBefore_) << "the stick changed";
-        EXPECT_TRUE(fileBytes(system_) == systemBefore_) << "the system disk changed";
-    }
-    static GuestResult format(const std::string& options) {
-        // Standard input is no terminal here.
-        return guest_->run("datakite-format --device " + options + " </dev/null; echo status=$?",
-                           As::Root, std::chrono::seconds(120));
-    }
-    static fs::path keyImage() { return folder_ / "key.img"; }
-    // The first key alone, once the guest has seen it come.
-    static void onlyTheKey() {
-        ASSERT_TRUE(guest_->unplugKey(kProtectedKey));
-        ASSERT_TRUE(guest_->plugKey(kKey));
-        guest_->run("sleep 3");
-    }
-    // fsck.fat's remarks on the key's first partition (none: clean).
-    static std::vector<std::string> fsckKey() {
-        const uint32_t start = firstPartition(keyImage());
-        const fs::path copy = folder_ / "volume.img";
-        const uint64_t sectors = fs::file_size(keyImage()) / 512 - start;
-        if (start == 0 || !zdtest::CopySectors(keyImage(), start, sectors, copy)) return {"no volume"};
-        return zdtest::FsckRemarks(host("fsck.fat -n " + copy.string()).second);
-    }
-
-    static inline fs::path folder_;
-    static inline fs::path stick_;
-    static inline fs::path system_;
-    static inline GuestMachine* guest_ = nullptr;
-    static inline std::string error_;
-    std::string stickBefore_;
-    std::string systemBefore_;
-};
-
 TEST_F(LinuxMachineGuest, AutoFormatsTheKeyPlainlyAndFsckAndMtoolsReadIt) {
+    ASSERT_TRUE(present({kKey}));
     const GuestResult r = format("auto --yes --label LINUXKEY");
     EXPECT_NE(r.out.find("status=0"), std::string::npos) << r.out << r.err;
     // USB disks take letters from E: on in the order the kernel finds them: the key may come
@@ -130,28 +35,35 @@ TEST_F(LinuxMachineGuest, AutoFormatsTheKeyPlainlyAndFsckAndMtoolsReadIt) {
     ASSERT_NE(named, std::string::npos) << r.out;
     EXPECT_TRUE(r.out.compare(named + 21, 3, "E:\\") == 0 || r.out.compare(named + 21, 3, "F:\\") == 0)
         << r.out;
-    EXPECT_NE(r.out.find("serial LNX0000000000001"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("serial ") + serialOf(kKey)), std::string::npos) << r.out;
     EXPECT_EQ(fsckKey(), std::vector<std::string>{});
-    const uint32_t start = firstPartition(keyImage());
-    const auto [status, listing] =
-        host("mdir -i " + keyImage().string() + "@@" + std::to_string(uint64_t{start} * 512) + " ::");
+    const auto [status, listing] = listKey(image(kKey), firstPartition(image(kKey)));
     EXPECT_EQ(status, 0) << listing;
     EXPECT_NE(listing.find("LINUXKEY"), std::string::npos) << listing;
 }
 
-TEST_F(LinuxMachineGuest, AutoMakesAStartUpDisk) {
+// The start-up disk the guest made, taken off the key and booted in a PC of its own.
+TEST_F(LinuxMachineGuest, AutoMakesAStartUpDiskThatBootsToThePrompt) {
+    ASSERT_TRUE(present({kKey}));
     const GuestResult r = format("auto --yes --bootable");
     EXPECT_NE(r.out.find("status=0"), std::string::npos) << r.out << r.err;
     EXPECT_EQ(fsckKey(), std::vector<std::string>{});
-    const uint32_t start = firstPartition(keyImage());
-    const auto [status, listing] = host("mdir -a -i " + keyImage().string() + "@@" +
-                                        std::to_string(uint64_t{start} * 512) + " ::");
+    const auto [status, listing] = listKey(image(kKey), firstPartition(image(kKey)));
     EXPECT_EQ(status, 0) << listing;
     EXPECT_NE(listing.find("COMMAND  COM"), std::string::npos) << listing;
+
+    const fs::path copy = image(kKey).string() + ".boot";
+    fs::copy_file(image(kKey), copy, fs::copy_options::overwrite_existing);
+    zdtest::QemuMachine pc({.image = copy, .device = zdtest::BootDevice::UsbStorage});
+    ASSERT_TRUE(pc.running()) << pc.error();
+    EXPECT_TRUE(pc.waitForText("C:\\>", zdtest::kBootTimeout)) << pc.screen() << pc.log();
+    EXPECT_NE(pc.screen().find("Zuzu Doduzir start-up disk"), std::string::npos) << pc.screen();
+    fs::remove(copy);
 }
 
 TEST_F(LinuxMachineGuest, NothingIsWrittenWithoutConfirmationOrOnAnotherDevice) {
-    const std::string keyBefore = fileBytes(keyImage());
+    ASSERT_TRUE(present({kKey}));
+    const std::string keyBefore = fileBytes(image(kKey));
     const GuestResult unconfirmed = format("auto");
     EXPECT_NE(unconfirmed.out.find("status=2"), std::string::npos) << unconfirmed.out;
     EXPECT_NE(unconfirmed.err.find("--yes"), std::string::npos) << unconfirmed.err;
@@ -162,28 +74,87 @@ TEST_F(LinuxMachineGuest, NothingIsWrittenWithoutConfirmationOrOnAnotherDevice) 
     const GuestResult system = format("/dev/" + name + " --yes");
     EXPECT_NE(system.out.find("status=2"), std::string::npos) << system.out;
     EXPECT_NE(system.err.find("not a whole disk on the USB bus"), std::string::npos) << system.err;
-    EXPECT_TRUE(fileBytes(keyImage()) == keyBefore);
+    EXPECT_TRUE(fileBytes(image(kKey)) == keyBefore);
+}
+
+// The key's volume is mounted, as a desktop mounts it, and a program works inside it: the
+// volume cannot be unmounted, so the run ends with code 3 before anything is written.
+TEST_F(LinuxMachineGuest, APartitionHeldOpenByAnotherProgramGivesCode3) {
+    ASSERT_TRUE(present({kKey}));
+    ASSERT_NE(firstPartition(image(kKey)), 0u) << "the key has no volume to mount";
+    const std::vector<std::string> nodes = nodesOf(kKey);
+    ASSERT_EQ(nodes.size(), 3u);
+    const GuestResult held = guest_->run(
+        "mkdir -p /mnt/key && mount -t vfat -o ro /dev/" + nodes[0] + "1 /mnt/key || exit 1\n"
+        "(cd /mnt/key && exec sleep 600) </dev/null >/dev/null 2>&1 & echo $! >/tmp/holder");
+    ASSERT_EQ(held.status, 0) << held.out << held.err;
+    const std::string keyBefore = fileBytes(image(kKey));
+
+    const GuestResult r = format("auto --yes");
+    EXPECT_NE(r.out.find("Another application has access to your Datakite."), std::string::npos)
+        << r.out << r.err;
+    EXPECT_EQ(finalMessages(r.out), 1) << r.out;
+    EXPECT_NE(r.out.find("status=1"), std::string::npos) << r.out;
+    EXPECT_TRUE(fileBytes(image(kKey)) == keyBefore) << "the held key was written";
+
+    // The holder ends; the volume can go and the key is free for the next case.
+    const GuestResult freed = guest_->run(
+        "grep -q ' /mnt/key ' /proc/mounts || exit 2\n"
+        "kill $(cat /tmp/holder); i=0; until umount /mnt/key 2>/dev/null; do\n"
+        "  i=$((i+1)); [ $i -gt 300 ] && exit 1; sleep 0.1; done");
+    EXPECT_EQ(freed.status, 0) << "the volume was not mounted through the run: " << freed.err;
+}
+
+// The access 70-datakite.rules gives the seat's user (TAG+="uaccess": read and write on the
+// key's disk, its partitions, its SCSI generic and HID nodes), given by hand: the guest runs no
+// udev daemon and no seat manager.
+std::string grantScript(const std::vector<std::string>& nodes, const std::string& owner) {
+    return "cd /dev && for n in " + nodes[0] + " " + nodes[0] + "[0-9]* " + nodes[1] + " " +
+           nodes[2] + "; do [ -e $n ] || continue; chown " + owner + " $n && chmod 0600 $n || "
+           "exit 1; done";
+}
+
+TEST_F(LinuxMachineGuest, AnOrdinaryUserFormatsWithTheRulesAccessAndIsToldWhatToInstallWithout) {
+    ASSERT_TRUE(present({kKey}));
+    const std::vector<std::string> nodes = nodesOf(kKey);
+    ASSERT_EQ(nodes.size(), 3u);
+    ASSERT_EQ(guest_->run(grantScript(nodes, "0:0")).status, 0);
+    const std::string keyBefore = fileBytes(image(kKey));
+    const GuestResult without = format("auto --yes", As::User);
+    EXPECT_NE(without.out.find("status=2"), std::string::npos) << without.out << without.err;
+    EXPECT_NE(without.err.find("Install the Datakite's udev rule (70-datakite.rules)"),
+              std::string::npos)
+        << without.err;
+    EXPECT_EQ(finalMessages(without.out), 0) << without.out;
+    EXPECT_TRUE(fileBytes(image(kKey)) == keyBefore) << "written without access";
+
+    ASSERT_EQ(guest_->run(grantScript(nodes, "1000:1000")).status, 0);
+    const GuestResult with = format("auto --yes --label USERKEY", As::User);
+    guest_->run(grantScript(nodes, "0:0"));
+    EXPECT_NE(with.out.find("status=0"), std::string::npos) << with.out << with.err;
+    EXPECT_EQ(finalMessages(with.out), 1) << with.out;
+    EXPECT_EQ(fsckKey(), std::vector<std::string>{});
+    const auto [status, listing] = listKey(image(kKey), firstPartition(image(kKey)));
+    EXPECT_NE(listing.find("USERKEY"), std::string::npos) << listing;
 }
 
 TEST_F(LinuxMachineGuest, TwoKeysGiveTheOneDatakiteMessageAndAWriteProtectedKeyIsRefused) {
-    ASSERT_TRUE(guest_->plugKey(kProtectedKey));
-    guest_->run("sleep 3");
+    ASSERT_TRUE(present({kKey, kProtectedKey}));
     const GuestResult two = format("auto --yes");
     EXPECT_NE(two.out.find("only one Datakite"), std::string::npos) << two.out << two.err;
     EXPECT_NE(two.out.find("status=1"), std::string::npos) << two.out;
 
-    ASSERT_TRUE(guest_->unplugKey(kKey));
-    guest_->run("sleep 3");
+    ASSERT_TRUE(present({kProtectedKey}));
     const GuestResult protectedKey = format("auto --yes");
     EXPECT_NE(protectedKey.out.find("The Datakite is write protected."), std::string::npos)
         << protectedKey.out << protectedKey.err;
     EXPECT_NE(protectedKey.out.find("status=1"), std::string::npos) << protectedKey.out;
 }
 
-// The application's window over the key the last cases formatted: its drive, capacity and
-// firmware show, and Start formats it.
+// The application's window over key 0: its drive, capacity and firmware show, and Start
+// formats it.
 TEST_F(LinuxMachineGuest, TheWindowShowsTheKeyAndStartFormatsIt) {
-    onlyTheKey();
+    ASSERT_TRUE(present({kKey}));
     const GuestResult r = guest_->run("QT_QPA_PLATFORM=offscreen QT_QPA_PLATFORM_PLUGIN_PATH=" +
                                           kGuestPlugins.string() + " zd-guest-window; echo status=$?",
                                       As::Root, std::chrono::seconds(120));
