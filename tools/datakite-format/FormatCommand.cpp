@@ -191,11 +191,11 @@ int RunFormatCommand(const ToolOptions& options, std::ostream& out, std::ostream
 }
 
 SimulatedRun RunOnSimulatedKey(const ToolOptions& options,
-                               const std::optional<BootSector>& bootSector, const KeySpec& spec,
-                               std::ostream& out, std::ostream& err) {
+                               const std::optional<BootSector>& bootSector,
+                               const KeySpec& description, std::ostream& out, std::ostream& err) {
     const QuietDebugOutput quiet(!options.verbose, err);
     std::string error;
-    const auto key = SimulatedDatakite::Create(spec, error);
+    const auto key = SimulatedDatakite::Create(description, error);
     if (!key) {
         err << "datakite-format: " << error << "\n";
         return {kExitBadInput, false};

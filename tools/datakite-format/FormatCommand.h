@@ -51,9 +51,10 @@ constexpr uint32_t kKeyArrivalTimeoutMs = 30000;
 using BootSector = std::array<uint8_t, kSectorBytes>;
 
 struct KeySpec;
-// The simulated key made from spec, plugged in and formatted as options say.
+// The simulated key so described, plugged in and formatted as options say.
 SimulatedRun RunOnSimulatedKey(const ToolOptions& options,
-                               const std::optional<BootSector>& bootSector, const KeySpec& spec,
+                               const std::optional<BootSector>& bootSector,
+                               const KeySpec& description,
                                std::ostream& out, std::ostream& err);
 // Whether a command wrote to the key's sectors.
 bool SectorsWritten(const machine::sim::SimKey& key);

@@ -22,14 +22,14 @@ TEST(DatakiteFormatFailure, AWriteFailureIsToldInTerminalWordsAndASecondRunForma
     std::ostringstream out, progress;
     const dkformat::QuietDebugOutput quiet(true, progress);  // the SDK's lines stay off the output
     ScratchFolder folder;
-    dkformat::KeySpec spec;
-    spec.image = folder / "key.img";
-    spec.sectors = 131072;
-    spec.geometry = dkformat::DefaultGeometry(spec.sectors);
-    spec.firmware = "4.30";
-    spec.serial = "DK0123456789ABCD";
+    dkformat::KeySpec described;
+    described.image = folder / "key.img";
+    described.sectors = 131072;
+    described.geometry = dkformat::DefaultGeometry(described.sectors);
+    described.firmware = "4.30";
+    described.serial = "DK0123456789ABCD";
     std::string error;
-    auto key = dkformat::SimulatedDatakite::Create(spec, error);
+    auto key = dkformat::SimulatedDatakite::Create(described, error);
     ASSERT_TRUE(key) << error;
     ASSERT_EQ(key->WaitForKey(dkformat::kKeyArrivalTimeoutMs),
               dkformat::SimulatedDatakite::Arrival::Accepted);
