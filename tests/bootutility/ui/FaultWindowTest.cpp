@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "WindowFixture.h"
+#include "bootutility/ui/WindowMessages.h"
 #include "common/ScratchFolder.h"
 #include "machine/sim/key/ByteOrder.h"
 #include "machine/sim/key/ScsiTypes.h"
@@ -36,6 +37,37 @@ std::string bytesOf(const std::filesystem::path& file) {
     bytes << in.rdbuf();
     return bytes.str();
 }
+
+// Holds the format's result back from the window while asked to, and hands it over on release:
+// the order of the result and of other news is the test's, not the machine's speed.
+class ResultGate : public QObject {
+public:
+    explicit ResultGate(QObject& window) : window_(window) { window.installEventFilter(this); }
+    ~ResultGate() override { window_.removeEventFilter(this); }
+    void release() {
+        holding_ = false;
+        for (const auto& [message, wParam] : held_)
+            bootutility::ui::PostWindowMessage(&window_, message, wParam);
+        held_.clear();
+    }
+    size_t held() const { return held_.size(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (!holding_ || event->type() != bootutility::ui::CWindowMessage::EventType()) return false;
+        const auto* m = static_cast<bootutility::ui::CWindowMessage*>(event);
+        if (m->Message() != bootutility::ui::UM_FORMAT_DONE &&
+            m->Message() != bootutility::ui::UM_FORMAT_ERROR)
+            return false;
+        held_.emplace_back(m->Message(), m->WParam());
+        return true;
+    }
+
+private:
+    QObject& window_;
+    bool holding_ = true;
+    std::vector<std::pair<uint32_t, uint32_t>> held_;
+};
 
 class FaultWindowTest : public uitest::FormatterDlgTest {
 protected:
@@ -127,8 +159,11 @@ TEST_F(FaultWindowTest, ASecondDatakiteDuringTheFormatShowsTheOneDatakiteMessage
     const std::string before = bytesOf(folder / "second.img");
     at([](const IoRequestRecord& r) { return writesSector(r, kFat1); },
        [&] { second = pc->plug(secondKey, 'F'); });
-    ASSERT_TRUE(startAndFinish());
-    ASSERT_TRUE(pumpUntil([&] { return !dlg->Job()->IsRunning(); }));
+    // The result comes after the one-Datakite message, however fast the format is.
+    ResultGate gate(*dlg);
+    dlg->StartButton().click();
+    ASSERT_TRUE(pumpUntil([&] { return ended() && gate.held() == 1; }));
+    gate.release();
     settle();
     ASSERT_EQ(shown.size(), 2u) << "the warning, then the one-Datakite message";
     EXPECT_EQ(shown[1].text,
