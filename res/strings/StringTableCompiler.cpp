@@ -148,6 +148,8 @@ int main(int argc, char** argv) {
     try {
         while (std::getline(in, line)) {
             ++number;
+            // Editors that save UTF-8 with a byte-order mark put it before the first line.
+            if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
             if (!blankOrComment(line)) parseLine(line, table);
         }
         number = 0;
