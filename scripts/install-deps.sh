@@ -17,7 +17,7 @@ packages=(
   # UI toolkit and XML reader
   qt6-base-dev libpugixml-dev libicu-dev
   # independent referees of our images, and the benchmark's competitor
-  dosfstools mtools fdisk
+  dosfstools mtools fdisk file
   # the emulator that boots our images
   qemu-system-x86 seabios qemu-utils
   # a display for screenshots and the windowed run without a desktop

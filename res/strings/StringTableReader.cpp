@@ -110,6 +110,8 @@ Table ReadTable(std::istream& in) {
     try {
         while (std::getline(in, line)) {
             ++number;
+            // Editors that save UTF-8 with a byte-order mark put it before the first line.
+            if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
             if (!blankOrComment(line)) parseLine(line, table);
         }
     } catch (const Error& e) {

@@ -15,6 +15,7 @@
 #include "bootutility/job/BootFormatJob.h"
 #include "bootutility/job/FormatReportTexts.h"
 #include "bootutility/job/KeyDrive.h"
+#include "machine/sim/key/ScsiTypes.h"
 #include "machine/sim/key/SimKey.h"
 #include "os/Clock.h"
 #include "os/DebugOutput.h"
@@ -89,10 +90,15 @@ QuietDebugOutput::~QuietDebugOutput() {
     sdk::SetHidReportTrace(previousTrace_);
 }
 
-// A text of the application's string table, ending with a line break.
+// A text of the application's string table, ending with a line break. A terminal has no OK
+// button: the window's closing instruction is left out.
 std::string AppText(int id) {
     std::string text;
     if (!toollib::LoadLangString(text, id, kTextLanguage)) text = "string " + std::to_string(id);
+    for (const char* button : {" Press OK to terminate.", "\nClick OK to terminate."}) {
+        if (const size_t at = text.find(button); at != std::string::npos)
+            text.erase(at, std::string(button).size());
+    }
     if (text.empty() || text.back() != '\n') text += '\n';
     return text;
 }
@@ -176,29 +182,48 @@ int RunFormatCommand(const ToolOptions& options, std::ostream& out, std::ostream
     spec.deviceFlags = options.deviceFlags;
 
     os::setTimeScale(options.timeScale);
+    std::error_code ec;
+    const bool imageExisted = fs::exists(options.image, ec);
+    const SimulatedRun run = RunOnSimulatedKey(options, bootSector, spec, out, err);
+    // A run refused before any write leaves no image behind that it made itself.
+    if (run.status != kExitFormatted && !run.wrote && !imageExisted) fs::remove(options.image, ec);
+    return run.status;
+}
+
+SimulatedRun RunOnSimulatedKey(const ToolOptions& options,
+                               const std::optional<BootSector>& bootSector,
+                               const KeySpec& description, std::ostream& out, std::ostream& err) {
     const QuietDebugOutput quiet(!options.verbose, err);
-    const auto key = SimulatedDatakite::Create(spec, error);
+    std::string error;
+    const auto key = SimulatedDatakite::Create(description, error);
     if (!key) {
         err << "datakite-format: " << error << "\n";
-        return kExitBadInput;
+        return {kExitBadInput, false};
     }
     switch (key->WaitForKey(kKeyArrivalTimeoutMs)) {
         case SimulatedDatakite::Arrival::Accepted: break;
         case SimulatedDatakite::Arrival::Refused:
             out << AppText(job::kUnsupportedKeyText);
-            return kExitFormatFailed;
+            return {kExitFormatFailed, false};
         case SimulatedDatakite::Arrival::None:
             out << AppText(job::kNoDeviceText);
             err << "datakite-format: no key was found (waited at most "
                 << kKeyArrivalTimeoutMs / 1000 << " seconds)\n";
-            return kExitFormatFailed;
+            return {kExitFormatFailed, false};
     }
     out << DescribeKey(key->Handle());
     const std::vector<FinalReport> finals = RunJob(options, bootSector, key->Handle(), err);
-    if (TellOutcome(finals, out) != kExitFormatted) return kExitFormatFailed;
+    if (TellOutcome(finals, out) != kExitFormatted)
+        return {kExitFormatFailed, SectorsWritten(key->Key())};
     out << "datakite-format: formatted " << SimulatedDatakite::kDriveLetter << ": "
         << DescribeVolume(*key->Key().storage()) << "\n";
-    return kExitFormatted;
+    return {kExitFormatted, true};
+}
+
+bool SectorsWritten(const machine::sim::SimKey& key) {
+    for (const machine::sim::LoggedCommand& command : key.commandLog())
+        if (command.opcode() == machine::sim::scsi::kWrite10 && command.result.good()) return true;
+    return false;
 }
 
 }  // namespace dkformat

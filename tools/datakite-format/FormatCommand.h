@@ -18,6 +18,9 @@
 namespace sdk {
 class FormatRequest;
 }
+namespace machine::sim {
+class SimKey;
+}
 
 namespace dkformat {
 
@@ -36,15 +39,31 @@ int RunFormatCommand(const ToolOptions& options, std::ostream& out, std::ostream
 void AdjustRequest(const ToolOptions& options, const uint8_t* bootSector,
                    sdk::FormatRequest& request);
 
+// One run on the simulated key: its exit status, and whether it wrote to the key's sectors.
+struct SimulatedRun {
+    int status = kExitFormatFailed;
+    bool wrote = false;
+};
+
 // How long the key may take to be found and accepted, as the window would wait for it.
 constexpr uint32_t kKeyArrivalTimeoutMs = 30000;
 
 using BootSector = std::array<uint8_t, kSectorBytes>;
 
+struct KeySpec;
+// The simulated key so described, plugged in and formatted as options say.
+SimulatedRun RunOnSimulatedKey(const ToolOptions& options,
+                               const std::optional<BootSector>& bootSector,
+                               const KeySpec& description,
+                               std::ostream& out, std::ostream& err);
+// Whether a command wrote to the key's sectors.
+bool SectorsWritten(const machine::sim::SimKey& key);
+
 // The pieces of a run that the simulated and the real key share.
 // The key as the SDK sees it once accepted: drive root, capacity, firmware and serial.
 std::string DescribeKey(const sdk::DeviceHandle& key);
-// A text of the application's string table, ending with a line break.
+// A text of the application's string table, ending with a line break, without the window's
+// "Press OK" instruction.
 std::string AppText(int id);
 // One run of the job on the key, as the window's Start starts it; its final reports.
 std::vector<FinalReport> RunJob(const ToolOptions& options,

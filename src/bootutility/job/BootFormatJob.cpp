@@ -33,9 +33,8 @@ void CBootFormatJob::OnSuccess() {
 
 bool CBootFormatJob::WriteSystemFiles() {
     const std::string root = KeyRoot();
-    if (!job::WriteSystemFiles(root)) return false;
-    SetKeyLabel();
-    return true;
+    if (!job::WriteSystemFiles(root, [this] { return !OtherDeviceAtDrive(); })) return false;
+    return LabelSetOrKeyStays(SetKeyLabel());
 }
 
 void CBootFormatJob::RunBootableFormat() {

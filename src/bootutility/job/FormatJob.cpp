@@ -4,6 +4,7 @@
 #include <exception>
 #include <system_error>
 
+#include "bootutility/job/DriveOccupant.h"
 #include "bootutility/job/KeyDrive.h"
 #include "bootutility/job/LabelRules.h"
 #include "machine/Machine.h"
@@ -113,6 +114,9 @@ void CFormatJob::ReportOutcome() {
 }
 
 void CFormatJob::RunSteps() {
+    // The key is the confirmed one now: how it answers is what the drive must answer later.
+    firstAnswer_ =
+        IsConfirmedKey(key_, confirmed_) ? AnswerAt(key_, confirmed_.root) : DriveAnswer{};
     if (!CheckPreconditions()) return;
     machine::TopLevelWindows& windows = machine::current().topLevelWindows();
     const machine::WindowHandle companion = windows.findWindow("", kCompanionWindowTitle);
@@ -185,7 +189,11 @@ bool CFormatJob::RunPlainFormat() {
     if (label.empty()) request.SetWriteLabelEntry(0);
     // A refused or failed format leaves the key as it is: no label either.
     if (FormatWithRetries(advanced, request) != sdk::kResultSuccess) return false;
-    return SetKeyLabel();
+    // The engine wrote the label entry; a key still busy after its format may refuse the label
+    // here, which is no failure. Another device at the drive is: the key went.
+    const bool labelled = SetKeyLabel();
+    if (!labelled && OtherDeviceAtDrive()) Fail(kFormatErrorGeneral);
+    return labelled;
 }
 
 sdk::SdkResult CFormatJob::FormatWithRetries(sdk::AdvancedApiHolder& advanced,
@@ -216,7 +224,24 @@ std::string CFormatJob::KeyRoot() const { return FirstRoot(KeyRoots(key_)); }
 
 bool CFormatJob::SetKeyLabel() const {
     const std::string root = KeyRoot();
-    return !root.empty() && machine::current().storage().setVolumeLabel(root, VolumeLabel(label_));
+    return !root.empty() && !OtherDeviceAtDrive() &&
+           machine::current().storage().setVolumeLabel(root, VolumeLabel(label_));
+}
+
+bool CFormatJob::KeyStillConfirmed() const {
+    return IsConfirmedKey(key_, confirmed_) && !OtherDeviceAtDrive();
+}
+
+bool CFormatJob::OtherDeviceAtDrive() const {
+    return AnotherDeviceAnswers(firstAnswer_, AnswerAt(key_, confirmed_.root));
+}
+
+bool CFormatJob::LabelSetOrKeyStays(bool labelSet) const {
+    if (labelSet) return true;
+    machine::VolumeInformation information;
+    const std::string root = KeyRoot();
+    return !root.empty() && !OtherDeviceAtDrive() &&
+           machine::current().storage().getVolumeInformation(root, information);
 }
 
 void CFormatJob::ReportProgress(uint16_t percent) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "bootutility/job/DriveOccupant.h"
 #include "bootutility/job/KeyIdentity.h"
 #include "bootutility/job/FormatReport.h"
 #include "sdk/core/DeviceHandle.h"
@@ -112,12 +113,20 @@ protected:
     // result.
     sdk::SdkResult FormatWithRetries(sdk::AdvancedApiHolder& advanced,
                                      sdk::FormatRequest& request);
-    // Whether the key the job was given is attached, usable and still the confirmed key.
-    bool KeyStillConfirmed() const { return IsConfirmedKey(key_, confirmed_); }
+    // Whether the key the job was given is attached, usable and still the confirmed key, and no
+    // other device answers at its drive.
+    bool KeyStillConfirmed() const;
+    // Whether another device than the confirmed key answers at the key's drive.
+    bool OtherDeviceAtDrive() const;
     // The key's first root ("E:\"), empty when the key has no drive.
     std::string KeyRoot() const;
-    // SetVolumeLabel of the key's root to the job's label, as the format writes it.
+    // SetVolumeLabel of the key's root to the job's label, as the format writes it; never on
+    // another device at the drive.
     bool SetKeyLabel() const;
+    // Whether the run may still end well after its label: the label was set, or the key
+    // refused it while still there. False when the key went, or another device took its drive,
+    // before the label was set: then the user must not hear that the key was formatted.
+    bool LabelSetOrKeyStays(bool labelSet) const;
 
     // Waits for the worker; every concrete job calls it first thing in its destructor, so the
     // thread never runs on a half-destroyed job.
@@ -137,6 +146,7 @@ private:
     std::string label_;
     sdk::DeviceHandle key_;
     KeyIdentity confirmed_;
+    DriveAnswer firstAnswer_;  // how the device at the key's drive answered as the run began
     CFormatReportSink* sink_ = nullptr;
     RequestAdjuster adjuster_;
     uint32_t bootable_ = 1;

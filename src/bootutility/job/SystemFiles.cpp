@@ -24,13 +24,20 @@ bool Retried(Attempt attempt) {
     return false;
 }
 
-bool WriteFile(machine::Storage& storage, const std::string& path,
-               std::span<const uint8_t> data) {
+bool WriteFile(machine::Storage& storage, const std::string& path, std::span<const uint8_t> data,
+               const std::function<bool()>& mayWrite) {
     machine::Handle file = machine::kInvalidHandle;
+    bool refused = false;
     const bool opened = Retried([&] {
+        refused = refused || !mayWrite();
+        if (refused) return true;  // no more attempts
         file = storage.createFile(path, machine::kGenericWrite, 0, machine::kCreateAlways, 0);
         return file != machine::kInvalidHandle;
     });
+    if (refused) {
+        toollib::UTDebugError(kSource, __LINE__, "another device at " + path);
+        return false;
+    }
     if (!opened) {
         toollib::UTDebugError(kSource, __LINE__, "cannot create " + path);
         return false;
@@ -40,6 +47,7 @@ bool WriteFile(machine::Storage& storage, const std::string& path,
     bool ok = storage.writeFile(file, data.data(), static_cast<uint32_t>(data.size()), &written) &&
               written == data.size() &&
               Retried([&] { return storage.getFileStatus(file, status); });
+    if (ok && !mayWrite()) ok = false;
     if (ok) {
         status.modificationTime = 0;  // leaves the time stamps as the system set them
         status.attributes = machine::kFileAttributeHidden;
@@ -54,7 +62,7 @@ bool WriteFile(machine::Storage& storage, const std::string& path,
 
 }  // namespace
 
-bool WriteSystemFiles(const std::string& root) {
+bool WriteSystemFiles(const std::string& root, const std::function<bool()>& mayWrite) {
     if (root.empty()) return false;
     machine::Storage& storage = machine::current().storage();
     for (const SystemFileRow* row = kSystemFileTable; row->resource != 0; ++row) {
@@ -63,7 +71,7 @@ bool WriteSystemFiles(const std::string& root) {
             toollib::UTDebugError(kSource, __LINE__, "no resource for " + std::string(row->name));
             return false;
         }
-        if (!WriteFile(storage, root + row->name, data)) return false;
+        if (!WriteFile(storage, root + row->name, data, mayWrite)) return false;
     }
     return true;
 }

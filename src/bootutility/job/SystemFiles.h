@@ -3,6 +3,7 @@
 // freshly formatted key, in the order of the table: on an empty root directory they become its
 // first entries, which the boot record's loader expects.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace bootutility::job {
@@ -27,7 +28,9 @@ constexpr uint32_t kFileRetryMs = 500;
 // Writes every file of the table into root ("E:\"), hidden only (neither system nor read-only,
 // COMMAND.COM included), time stamps as the system set them. A file the system will not hide
 // stays visible and the writing goes on. False at the first file that cannot be written whole;
-// the files before it stay on the key.
-bool WriteSystemFiles(const std::string& root);
+// the files before it stay on the key. mayWrite is asked before each attempt to create a file
+// and before each status change: false stops the writing at once (the drive holds another
+// device now), and the result is false.
+bool WriteSystemFiles(const std::string& root, const std::function<bool()>& mayWrite);
 
 }  // namespace bootutility::job

@@ -71,8 +71,19 @@ void CFormatterDlg::OnWindowMessage(uint32_t message, uint32_t wParam) {
         case UM_FORMAT_MARK_RUNNING:
         case UM_FORMAT_MARK_RUNNING_2: formatRunning_ = true; break;
         case UM_FORMAT_PROGRESS: progress_.setValue(int(wParam & 0xFFFF)); break;
-        case UM_FORMAT_DONE: OnFormatDone(); break;
-        case UM_FORMAT_ERROR: OnFormatError(wParam); break;
+        case UM_FORMAT_DONE:
+        case UM_FORMAT_ERROR:
+            // After the message that ends the program (a second Datakite during the format),
+            // the run's outcome is told no more: one message, and the program ends.
+            if (ending_) {
+                formatRunning_ = false;
+                formatting_ = false;
+            } else if (message == UM_FORMAT_DONE) {
+                OnFormatDone();
+            } else {
+                OnFormatError(wParam);
+            }
+            break;
         case UM_SECOND_INSTANCE: OnSecondInstance(); break;
         default: break;
     }

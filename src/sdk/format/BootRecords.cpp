@@ -14,6 +14,10 @@ namespace {
 
 constexpr uint8_t kFirstFixedDisk = 0x80;
 constexpr uint8_t kExtendedBootSignature = 0x29;
+// What the CHS fields of a partition entry can hold.
+constexpr uint32_t kChsMaxSector = 63;
+constexpr uint32_t kChsMaxHead = 254;
+constexpr uint32_t kChsMaxCylinder = 1023;
 
 void putSignature(uint8_t* sector) {
     sector[record::kSignature] = 0x55;
@@ -27,6 +31,15 @@ void putFormatted(uint8_t* field, size_t width, const char* format, int a, int b
     std::memcpy(field, text, width);
 }
 
+// The CHS bytes of an address that CHS cannot hold (a geometry of more than 63 sectors per
+// track, or a cylinder beyond 1023) are cylinder 1023, head 254, sector 63: bytes FE FF FF, the
+// usual mark that sends readers to the LBA fields, which always hold the partition's place.
+void putBeyondChs(uint8_t* head) {
+    head[0] = 0xFE;
+    head[1] = 0xFF;
+    head[2] = 0xFF;
+}
+
 }  // namespace
 
 void FillMasterBootRecord(uint8_t* mbr, const VolumeGeometry& g, bool active) {
@@ -37,14 +50,24 @@ void FillMasterBootRecord(uint8_t* mbr, const VolumeGeometry& g, bool active) {
     namespace pe = record::entry;
     uint8_t* e = mbr + record::kPartitionEntry;
     e[pe::kBootIndicator] = active ? 0x80 : 0x00;
-    e[pe::kStartHead] = static_cast<uint8_t>(g.startSector / perHead + 1);
-    e[pe::kStartSector] = 1;
-    e[pe::kStartCylinder] = 0;
     e[pe::kType] = PartitionType(g.partitionSectors);
-    e[pe::kEndHead] = static_cast<uint8_t>(g.partitionSectors / perHead);
-    e[pe::kEndSector] =
-        static_cast<uint8_t>((g.sectorsPerTrack & 0xFF) | ((lastCylinder >> 2) & 0xC0));
-    e[pe::kEndCylinder] = static_cast<uint8_t>(lastCylinder & 0xFF);
+    const uint32_t endHead = g.partitionSectors / perHead;
+    if (g.sectorsPerTrack > kChsMaxSector) {
+        putBeyondChs(e + pe::kStartHead);
+    } else {
+        e[pe::kStartHead] = static_cast<uint8_t>(g.startSector / perHead + 1);
+        e[pe::kStartSector] = 1;
+        e[pe::kStartCylinder] = 0;
+    }
+    if (g.sectorsPerTrack > kChsMaxSector || lastCylinder > kChsMaxCylinder ||
+        endHead > kChsMaxHead) {
+        putBeyondChs(e + pe::kEndHead);
+    } else {
+        e[pe::kEndHead] = static_cast<uint8_t>(endHead);
+        e[pe::kEndSector] =
+            static_cast<uint8_t>(g.sectorsPerTrack | ((lastCylinder >> 2) & 0xC0));
+        e[pe::kEndCylinder] = static_cast<uint8_t>(lastCylinder & 0xFF);
+    }
     le::put32(e + pe::kFirstSector, g.startSector);
     le::put32(e + pe::kSectorCount, g.partitionSectors);
     std::memset(e + record::kPartitionEntrySize, 0,

@@ -77,6 +77,51 @@ TEST(BootRecords, ShortenedPartitionKeepsTheKeysCylinders) {
     EXPECT_EQ(Get32(mbr, kEntry + pe::kSectorCount), 2097344u);
 }
 
+// A geometry CHS cannot describe: the CHS bytes it cannot hold read cylinder 1023, head 254,
+// sector 63 (FE FF FF); those it can hold, and the LBA fields, are as ever.
+TEST(BootRecords, AddressesChsCannotHoldAreMarkedBeyondIt) {
+    struct Case {
+        const char* why;
+        uint8_t heads;
+        uint16_t sectorsPerTrack;
+        uint32_t totalSectors;
+        bool startBeyond;
+        bool endBeyond;
+    };
+    const Case cases[] = {
+        {"63 sectors per track, 1000 cylinders", 255, 63, 255 * 63 * 1000, false, false},
+        {"64 sectors per track", 16, 64, 16 * 64 * 200, true, true},
+        {"255 sectors per track", 4, 255, 4 * 255 * 300, true, true},
+        {"1025 cylinders", 16, 63, 16 * 63 * 1025, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        sdk::VolumeGeometry g = workedExample();
+        g.heads = c.heads;
+        g.sectorsPerTrack = c.sectorsPerTrack;
+        g.startSector = c.sectorsPerTrack;
+        g.totalSectors = c.totalSectors;
+        g.partitionSectors = c.totalSectors - c.sectorsPerTrack;
+        Sector mbr{};
+        sdk::FillMasterBootRecord(mbr.data(), g, true);
+        const uint8_t* e = mbr.data() + kEntry;
+        const auto beyond = [](const uint8_t* chs) {
+            return chs[0] == 0xFE && chs[1] == 0xFF && chs[2] == 0xFF;
+        };
+        EXPECT_EQ(beyond(e + pe::kStartHead), c.startBeyond);
+        EXPECT_EQ(beyond(e + pe::kEndHead), c.endBeyond);
+        if (!c.startBeyond) {
+            EXPECT_EQ(e[pe::kStartSector], 1);
+        }
+        if (!c.endBeyond) {
+            EXPECT_EQ(e[pe::kEndSector] & 0x3F, c.sectorsPerTrack);
+        }
+        EXPECT_EQ(e[pe::kBootIndicator], 0x80);
+        EXPECT_EQ(Get32(mbr, kEntry + pe::kFirstSector), c.sectorsPerTrack);
+        EXPECT_EQ(Get32(mbr, kEntry + pe::kSectorCount), g.partitionSectors);
+    }
+}
+
 TEST(BootRecords, BuiltInBootSectorGetsEveryField) {
     Sector bs;
     bs.fill(0xCC);

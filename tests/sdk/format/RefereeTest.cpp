@@ -156,4 +156,44 @@ TEST(Referees, UnlabelledKeyWithoutLabelEntry) {
     EXPECT_NE(dir.output.find("has no label"), std::string::npos) << dir.output;
 }
 
+// A key that reports more sectors per track than CHS can hold: sfdisk finds nothing wrong with
+// the partition table, file(1) decodes its CHS fields as beyond CHS (cylinder 1023, head 254,
+// sector 63), and fsck.fat and mtools accept the volume the LBA fields point to.
+TEST(Referees, AKeyWithMoreThan63SectorsPerTrackKeepsAValidPartitionTable) {
+    ZD_REQUIRE_TEMPLATES();
+    for (const uint8_t sectorsPerTrack : {uint8_t{64}, uint8_t{200}}) {
+        SCOPED_TRACE(int(sectorsPerTrack));
+        FakeKey key(120000);
+        key.sectorsPerTrack = sectorsPerTrack;
+        key.cylinders = uint16_t(120000 / (16 * sectorsPerTrack));
+        sdk::FormatRequest request = fmt_test::FreshRequest();
+        request.SetLabel("WIDETRACKS");
+        ASSERT_EQ(fmt_test::Format(key, request), 0u);
+        const uint32_t start = Get32(key.sector(0), kEntry + pe::kFirstSector);
+        const uint32_t p = Get32(key.sector(0), kEntry + pe::kSectorCount);
+        ASSERT_EQ(start, sectorsPerTrack);
+
+        fmt_test::ScratchFolder folder;
+        const auto image = folder / "key.img";
+        const auto partition = folder / "partition.img";
+        key.saveImage(image);
+        key.saveImage(partition, start, p);
+        const auto verify = RunCommand("sfdisk -V " + Quoted(image.string()));
+        EXPECT_EQ(verify.exitCode, 0) << verify.output;
+        EXPECT_NE(verify.output.find("No errors detected"), std::string::npos) << verify.output;
+        const auto table = RunCommand("file -b " + Quoted(image.string()));
+        EXPECT_NE(table.output.find("start-CHS (0x3ff,254,63), end-CHS (0x3ff,254,63), "
+                                    "startsector " + std::to_string(start)),
+                  std::string::npos)
+            << table.output;
+        const auto fsck = RunCommand("fsck.fat -n " + Quoted(partition));
+        EXPECT_EQ(fmt_test::FsckRemarks(fsck.output), expectedRemarks("WIDETRACKS"))
+            << fsck.output;
+        const std::string at = Quoted(image.string() + "@@" + std::to_string(start * 512));
+        const auto dir = RunCommand("mdir -i " + at + " ::");
+        EXPECT_NE(dir.output.find("Volume in drive : is WIDETRACKS"), std::string::npos)
+            << dir.output;
+    }
+}
+
 }  // namespace

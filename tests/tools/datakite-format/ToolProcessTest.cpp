@@ -183,7 +183,7 @@ TEST(DatakiteFormatProcess, RefusalsAreToldInTheApplicationsWords) {
         {{"--firmware", "1.11"}, "The connected device is not supported."},
         {{"--firmware", "2.52"}, "The connected device is not supported."},
         {{"--write-protected"}, "The Datakite is write protected.\nPlease remove the write "
-                                "protection and restart the utility. Press OK to terminate.\n"},
+                                "protection and restart the utility.\n"},
         {{"--private-zone-open", "--bootable"},
          "Datakite can boot from the public zone only.\nPlease logout of the private zone.\n"},
         {{"--device-flags", "3"}, "This application does not support the current configuration"},
@@ -200,8 +200,21 @@ TEST(DatakiteFormatProcess, RefusalsAreToldInTheApplicationsWords) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(contains(run.output, c.text)) << run.output;
         EXPECT_FALSE(contains(run.output, "formatted")) << run.output;
-        for (uint32_t lba : {0u, 63u, 64u}) EXPECT_EQ(ReadSector(image, lba), Sector(512, 0));
+        EXPECT_FALSE(contains(run.output, "OK to terminate")) << "a terminal has no OK button";
+        EXPECT_FALSE(std::filesystem::exists(image)) << "the image this run made is gone";
     }
+}
+
+// A refused run leaves an image that was there before as it was.
+TEST(DatakiteFormatProcess, ARefusedRunKeepsAnImageThatWasThere) {
+    ScratchFolder folder;
+    const auto image = folder / "key.img";
+    std::ofstream(image, std::ios::binary) << std::string(1024 * 1024, '\x5A');
+    const auto run =
+        RunDatakiteFormat({"--image", image.string(), "--size", "1M", "--write-protected"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    ASSERT_TRUE(std::filesystem::exists(image));
+    for (uint32_t lba : {0u, 63u, 64u}) EXPECT_EQ(ReadSector(image, lba), Sector(512, 0x5A));
 }
 
 // Bad input: a clear error, exit status 2, and no image made.

@@ -13,11 +13,14 @@ void KeyFaults::clear() {
     *this = KeyFaults{};
 }
 
-KeyFaults::Verdict KeyFaults::onCommand() {
+KeyFaults::Verdict KeyFaults::onCommand(std::optional<std::pair<uint32_t, uint32_t>> write) {
     if (gone_) return Verdict::Gone;
     // Both countdowns count every command, whichever fires first.
     const bool fail = countDown(failCountdown_);
-    if (countDown(vanishCountdown_)) {
+    const bool vanishHere = vanishLba_ && write && *vanishLba_ >= write->first &&
+                            uint64_t{*vanishLba_} < uint64_t{write->first} + write->second;
+    if (countDown(vanishCountdown_) || vanishHere) {
+        vanishLba_.reset();
         gone_ = true;
         return Verdict::Vanish;
     }

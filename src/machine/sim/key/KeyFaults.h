@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <utility>
 
 namespace machine::sim {
 
@@ -45,15 +46,19 @@ public:
     void goAway() { gone_ = true; }
     // The key vanishes during the nth command from now (1 = the next one).
     void goAwayDuring(uint32_t n) { vanishCountdown_ = n; }
+    // The key vanishes during the first WRITE whose range covers lba (half of it written).
+    void goAwayDuringWriteTo(uint32_t lba) { vanishLba_ = lba; }
     // Back again (plugged in anew), with what its storage holds.
     void comeBack() {
         gone_ = false;
         vanishCountdown_ = 0;
+        vanishLba_.reset();
     }
     // Removes every fault; a gone key comes back.
     void clear();
 
-    Verdict onCommand();
+    // The verdict on the command now arriving; write: the range of a WRITE (first, count).
+    Verdict onCommand(std::optional<std::pair<uint32_t, uint32_t>> write = std::nullopt);
     bool isGone() const { return gone_; }
     bool failsWrite(uint32_t lba, uint32_t count) const;
     bool garbles(uint8_t opcode, std::optional<uint16_t> vendorCode) const;
@@ -65,6 +70,7 @@ public:
 private:
     uint32_t failCountdown_ = 0;
     uint32_t vanishCountdown_ = 0;
+    std::optional<uint32_t> vanishLba_;
     bool gone_ = false;
     uint8_t senseFlags_ = 0;
     uint32_t flaggedSenseReplies_ = 0;

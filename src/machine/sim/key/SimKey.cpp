@@ -2,6 +2,7 @@
 // themselves are in SimKeyCommands.cpp.
 #include "machine/sim/key/SimKey.h"
 
+#include "machine/sim/key/ByteOrder.h"
 #include "machine/sim/key/MemoryStorage.h"
 #include "os/Clock.h"
 
@@ -18,7 +19,10 @@ CommandResult SimKey::execute(std::span<const uint8_t> cdb, std::span<uint8_t> d
     std::lock_guard lock(mutex_);
     const Exchange ex{cdb, data, direction};
     CommandResult result;
-    switch (faults_.onCommand()) {
+    std::optional<std::pair<uint32_t, uint32_t>> write;
+    if (cdb.size() >= 10 && cdb[0] == scsi::kWrite10)
+        write = std::make_pair(getBe32(&cdb[2]), uint32_t{getBe16(&cdb[7])});
+    switch (faults_.onCommand(write)) {
         case KeyFaults::Verdict::Gone:
             result = CommandResult::deviceGone();
             break;
@@ -129,6 +133,17 @@ void SimKey::comeBack() {
 }
 void SimKey::clearFaults() {
     withFaults([](KeyFaults& f) { f.clear(); });
+}
+
+void SimKey::goAwayDuringWriteTo(uint32_t lba) {
+    withFaults([lba](KeyFaults& f) { f.goAwayDuringWriteTo(lba); });
+}
+
+bool SimKey::fileSystemMayWrite(uint64_t lba, uint64_t count) const {
+    std::lock_guard lock(mutex_);
+    if (faults_.isGone()) return false;
+    return lba > UINT32_MAX || count > UINT32_MAX ||
+           !faults_.failsWrite(static_cast<uint32_t>(lba), static_cast<uint32_t>(count));
 }
 
 bool SimKey::isGone() const {

@@ -60,9 +60,14 @@ public:
     void flagSenseReplies(uint8_t bits, uint32_t count);
     void goAway();
     void goAwayDuring(uint32_t n);
+    void goAwayDuringWriteTo(uint32_t lba);
     void comeBack();
     void clearFaults();
     bool isGone() const;
+
+    // Whether the platform's file system, writing the medium directly, gets these sectors
+    // written: not on a gone key, nor where WRITE commands fail (failWritesAt).
+    bool fileSystemMayWrite(uint64_t lba, uint64_t count) const;
 
     // Every command received, in order (also those refused or sent to a gone key).
     std::vector<LoggedCommand> commandLog() const;

@@ -149,6 +149,7 @@ void SimAspiLibrary::complete(uint8_t* srb) {
 
     uint8_t status = aspi::kStatusError;
     const auto unit = stack_.aspiUnit(srb[aspi::kSrbHaId], srb[aspi::kSrbTarget]);
+    if (unit) record.key = stack_.aspiKey(srb[aspi::kSrbHaId]);
     const CommandResult r = unit ? unit->execute(record.cdb, {data, length}, direction)
                                  : CommandResult::deviceGone();
     if (r.outcome == Outcome::DeviceGone) {

@@ -81,6 +81,7 @@ bool SimStorageStack::deviceIoControl(Handle handle, uint32_t code, const void* 
         } else {
             OpenFile& file = it->second;
             record.path = file.path;
+            record.key = file.key;
             if (!controlAccessAllowed(code, file.access)) {
                 outcome = IoOutcome::failure(kErrorAccessDenied);
             } else if (isVolumeControl(code) && isNt()) {

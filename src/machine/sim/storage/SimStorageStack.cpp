@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "machine/sim/storage/DriverStorage.h"
 #include "machine/sim/shell/SimFileVersions.h"
 #include "machine/sim/storage/SimAspiLibrary.h"
 #include "machine/sim/storage/SimStorageTypes.h"
@@ -73,7 +74,8 @@ AttachedKeyId SimStorageStack::attachKey(KeyAttachment attachment) {
         const auto storage = v.unit->storage();
         const uint64_t sectors = v.unit->settings().sectorCount;
         if (v.kind == VolumeKind::RemovableDisk && storage && sectors != 0)
-            volume.fs = std::make_shared<fat::FatVolume>(storage, sectors);
+            volume.fs = std::make_shared<fat::FatVolume>(
+                std::make_shared<DriverStorage>(v.unit, storage), sectors);
     }
     key.attachment = std::move(attachment);
     if (isWin98()) registerWin98(key);
@@ -181,6 +183,11 @@ std::shared_ptr<SimKey> SimStorageStack::aspiUnit(uint8_t adapter, uint8_t targe
     if (adapter >= keys_.size()) return nullptr;
     const KeyAttachment& a = std::next(keys_.begin(), adapter)->second.attachment;
     return target < a.volumes.size() ? a.volumes[target].unit : nullptr;
+}
+
+AttachedKeyId SimStorageStack::aspiKey(uint8_t adapter) const {
+    std::lock_guard lock(mutex_);
+    return adapter < keys_.size() ? std::next(keys_.begin(), adapter)->first : 0;
 }
 
 uint32_t SimStorageStack::holdVolumeOpen(char letter, uint32_t access, uint32_t shareMode) {

@@ -35,6 +35,7 @@
 
 namespace machine::fat {
 class FatVolume;
+struct OpenRequest;
 using FileHandle = uint32_t;
 }  // namespace machine::fat
 
@@ -126,6 +127,8 @@ public:
     // the unit at an address (null when there is none).
     unsigned aspiAdapterCount() const;
     std::shared_ptr<SimKey> aspiUnit(uint8_t adapter, uint8_t target) const;
+    // The attached key at a host adapter (0 when there is none).
+    AttachedKeyId aspiKey(uint8_t adapter) const;
 
 private:
     struct Volume;
@@ -144,6 +147,12 @@ private:
     bool mountedVolume(const std::string& root, MountedVolume& out);
     Handle openVolumeFile(const std::string& path, uint32_t access, uint32_t share,
                           uint32_t disposition, uint32_t flags);
+    Handle openOnVolume(const std::string& path, char letter, uint32_t access, uint32_t share,
+                        const fat::OpenRequest& request, bool writing);
+    bool changeFileStatus(const std::string& path, char letter, const FileStatus& status);
+    IoRequestRecord fileRecord(IoRequestRecord::Kind kind, const std::string& path,
+                               char letter) const;
+    void logFileRequest(IoRequestRecord record, bool succeeded);
     std::shared_ptr<fat::FatVolume> fileSystemAt(char letter, bool forWriting);
     bool statusChangesFail(char letter) const;
     bool fileOf(Handle handle, std::shared_ptr<fat::FatVolume>& fs, fat::FileHandle& file);

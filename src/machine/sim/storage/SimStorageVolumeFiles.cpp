@@ -56,7 +56,19 @@ Handle SimStorageStack::openVolumeFile(const std::string& path, uint32_t access,
     fat::OpenRequest request;
     if (!fat::openRequestOf(access, share, disposition, flags, request)) return kInvalidHandle;
     const char letter = upperLetter(path[0]);
-    const auto fs = fileSystemAt(letter, request.write || disposition == kCreateAlways);
+    const bool writing = request.write || disposition == kCreateAlways;
+    IoRequestRecord record = fileRecord(IoRequestRecord::Kind::FileOpen, path, letter);
+    const Handle handle = openOnVolume(path, letter, access, share, request, writing);
+    record.handle = handle;
+    // Only an open that may change the volume is a request worth a line.
+    if (writing) logFileRequest(std::move(record), handle != kInvalidHandle);
+    return handle;
+}
+
+Handle SimStorageStack::openOnVolume(const std::string& path, char letter, uint32_t access,
+                                     uint32_t share, const fat::OpenRequest& request,
+                                     bool writing) {
+    const auto fs = fileSystemAt(letter, writing);
     if (!fs) return kInvalidHandle;
     fat::FileHandle file = 0;
     if (!done(fs->open(path.substr(2), request, file))) return kInvalidHandle;
@@ -82,6 +94,27 @@ Handle SimStorageStack::openVolumeFile(const std::string& path, uint32_t access,
     return handle;
 }
 
+// A file-system request's line, with the key whose volume is at letter now.
+IoRequestRecord SimStorageStack::fileRecord(IoRequestRecord::Kind kind, const std::string& path,
+                                            char letter) const {
+    IoRequestRecord record;
+    record.kind = kind;
+    record.path = path;
+    std::lock_guard lock(mutex_);
+    const auto v = volumes_.find(letter);
+    if (v != volumes_.end()) record.key = v->second.key;
+    return record;
+}
+
+// Logs the request with its outcome; the call's last error is left as the call set it.
+void SimStorageStack::logFileRequest(IoRequestRecord record, bool succeeded) {
+    const uint32_t error = succeeded ? 0 : getLastError();
+    record.succeeded = succeeded;
+    record.error = error;
+    log_.add(std::move(record));
+    if (!succeeded) setLastError(error);
+}
+
 bool SimStorageStack::fileOf(Handle handle, std::shared_ptr<fat::FatVolume>& fs,
                              fat::FileHandle& file) {
     std::lock_guard lock(mutex_);
@@ -97,13 +130,25 @@ bool SimStorageStack::fileOf(Handle handle, std::shared_ptr<fat::FatVolume>& fs,
 bool SimStorageStack::writeFile(Handle handle, const void* data, uint32_t size,
                                 uint32_t* written) {
     if (written != nullptr) *written = 0;
+    IoRequestRecord record;
+    record.kind = IoRequestRecord::Kind::FileWrite;
+    record.handle = handle;
+    record.inSize = size;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = files_.find(handle);
+        if (it != files_.end()) {
+            record.path = it->second.path;
+            record.key = it->second.key;
+        }
+    }
     std::shared_ptr<fat::FatVolume> fs;
     fat::FileHandle file = 0;
-    if (!fileOf(handle, fs, file)) return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
-    if (!done(fs->write(file, {bytes, size}))) return false;
-    if (written != nullptr) *written = size;
-    return true;
+    const bool ok = fileOf(handle, fs, file) && done(fs->write(file, {bytes, size}));
+    if (ok && written != nullptr) *written = size;
+    logFileRequest(std::move(record), ok);
+    return ok;
 }
 
 bool SimStorageStack::getFileStatus(Handle handle, FileStatus& out) {
@@ -120,6 +165,14 @@ bool SimStorageStack::getFileStatus(Handle handle, FileStatus& out) {
 bool SimStorageStack::setFileStatus(const std::string& path, const FileStatus& status) {
     if (!isDrivePath(path)) return fail(kErrorPathNotFound);
     const char letter = upperLetter(path[0]);
+    IoRequestRecord record = fileRecord(IoRequestRecord::Kind::FileStatus, path, letter);
+    const bool ok = changeFileStatus(path, letter, status);
+    logFileRequest(std::move(record), ok);
+    return ok;
+}
+
+bool SimStorageStack::changeFileStatus(const std::string& path, char letter,
+                                       const FileStatus& status) {
     if (statusChangesFail(letter)) return fail(kErrorAccessDenied);
     const auto fs = fileSystemAt(letter, true);
     if (!fs) return false;
@@ -140,8 +193,12 @@ bool SimStorageStack::statusChangesFail(char letter) const {
 bool SimStorageStack::setVolumeLabel(const std::string& root, const std::string& label) {
     const char letter = rootLetter(root);
     if (letter == 0) return fail(kErrorInvalidName);
+    IoRequestRecord record = fileRecord(IoRequestRecord::Kind::VolumeLabel, root, letter);
+    record.input.assign(label.begin(), label.end());
     const auto fs = fileSystemAt(letter, true);
-    return fs && done(fs->setLabel(label));
+    const bool ok = fs && done(fs->setLabel(label));
+    logFileRequest(std::move(record), ok);
+    return ok;
 }
 
 void SimStorageStack::noteSectorsWritten(const SimKey& unit) {

@@ -98,17 +98,48 @@ TEST(SimKeyFaults, AGoneKeyAnswersNothingAndKeepsItsData) {
     EXPECT_TRUE(send(key, inquiryCdb(), 96).result.good());
 }
 
-TEST(SimKeyFaults, AKeyPulledDuringAWriteHoldsItsFirstHalf) {
-    SimKey key;
-    key.goAwayDuring(2);
-    EXPECT_TRUE(send(key, inquiryCdb(), 96).result.good());
+namespace {
+
+// A WRITE of sectors 20 to 27 that the key vanishes during: gone, holding sectors 20 to 23.
+void expectOnlyTheFirstHalfWritten(SimKey& key) {
     const Bytes data = pattern(20, 8, 7);
     EXPECT_EQ(sendOut(key, write10Cdb(20, 8), data).outcome, Outcome::DeviceGone);
     const Bytes stored = storedSectors(key, 20, 8);
     EXPECT_EQ(Bytes(stored.begin(), stored.begin() + 4 * 512),
               Bytes(data.begin(), data.begin() + 4 * 512));
     EXPECT_EQ(Bytes(stored.begin() + 4 * 512, stored.end()), Bytes(4 * 512, 0));
+}
+
+}  // namespace
+
+TEST(SimKeyFaults, AKeyPulledDuringAWriteHoldsItsFirstHalf) {
+    SimKey key;
+    key.goAwayDuring(2);
+    EXPECT_TRUE(send(key, inquiryCdb(), 96).result.good());
+    expectOnlyTheFirstHalfWritten(key);
     EXPECT_EQ(send(key, inquiryCdb(), 96).result.outcome, Outcome::DeviceGone);
+}
+
+// Pulled during the write that reaches a sector: writes elsewhere go through first, the one that
+// covers it keeps its first half, and from then on the key is gone, also for its file system.
+TEST(SimKeyFaults, AKeyPulledAtAChosenSectorHoldsTheFirstHalfOfThatWrite) {
+    SimKey key;
+    key.goAwayDuringWriteTo(25);
+    EXPECT_TRUE(sendOut(key, write10Cdb(10, 4), pattern(10, 4, 3)).good());
+    EXPECT_TRUE(key.fileSystemMayWrite(24, 1));
+    expectOnlyTheFirstHalfWritten(key);
+    EXPECT_TRUE(key.isGone());
+    EXPECT_FALSE(key.fileSystemMayWrite(24, 1));
+}
+
+// A sector the key refuses to write is refused to its file system as well.
+TEST(SimKeyFaults, AFailingSectorFailsTheFileSystemsWritesThere) {
+    SimKey key;
+    key.failWritesAt(40);
+    EXPECT_FALSE(key.fileSystemMayWrite(38, 4));
+    EXPECT_TRUE(key.fileSystemMayWrite(41, 4));
+    key.clearFaults();
+    EXPECT_TRUE(key.fileSystemMayWrite(38, 4));
 }
 
 TEST(SimKeyLog, RecordsEveryCommandInOrderWithItsAnswer) {

@@ -72,6 +72,18 @@ TEST_F(AspiLibraryTest, EachAttachedKeyIsAHostAdapter) {
     EXPECT_EQ(info(nullptr) >> 8, aspi::kStatusError);
 }
 
+// The request log names the key behind the host adapter a command went to.
+TEST_F(AspiLibraryTest, TheLogNamesTheKeyOfEachCommand) {
+    attach('E');
+    const AttachedKeyId second = attach('F');
+    Bytes block = srb(1);
+    EXPECT_EQ(run(block), aspi::kStatusCompleted);
+    const auto log = stack().requestLog().entries();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].key, second);
+    EXPECT_FALSE(log[0].wrote()) << "a read";
+}
+
 TEST_F(AspiLibraryTest, ACommandCompletesAndPostsItsEvent) {
     attach('E');
     key->storage()->write(0, Bytes(512, 0x4D));

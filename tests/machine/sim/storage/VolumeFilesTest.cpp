@@ -76,6 +76,42 @@ TEST_F(VolumeFilesTest, FilesAndLabelLandOnTheKeyAsMtoolsReadsThem) {
     EXPECT_EQ(info.label, "STARTUP");
 }
 
+// Every call that may change the volume is in the request log, with the key it reached and
+// whether it went through; reading calls are not. A key pulled out fails the next write there.
+TEST_F(VolumeFilesTest, TheRequestLogCountsFileAndLabelWritesWithTheirKey) {
+    attachFormattedKey();
+    const AttachedKeyId id = stack().attachedKeys().front();
+    stack().requestLog().clear();
+    ASSERT_TRUE(writeHidden("E:\\QORBIO.COM", fattest::pattern(3000, 2)));
+    VolumeInformation info;
+    ASSERT_TRUE(stack().getVolumeInformation("E:\\", info));
+    ASSERT_TRUE(stack().setVolumeLabel("E:\\", "LOGGED"));
+    using Kind = IoRequestRecord::Kind;
+    std::vector<Kind> kinds;
+    for (const IoRequestRecord& r : stack().requestLog().entries()) {
+        kinds.push_back(r.kind);
+        EXPECT_EQ(r.key, id);
+        EXPECT_TRUE(r.wrote());
+    }
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::FileOpen, Kind::FileWrite, Kind::FileStatus,
+                                        Kind::VolumeLabel}));
+    EXPECT_EQ(stack().requestLog().entries()[1].inSize, 3000u);
+    EXPECT_EQ(stack().requestLog().entries()[3].input, (Bytes{'L', 'O', 'G', 'G', 'E', 'D'}));
+
+    stack().requestLog().clear();
+    const Handle file = create("E:\\QORDOS.COM");
+    ASSERT_NE(file, kInvalidHandle);
+    key->goAway();
+    const Bytes data = fattest::pattern(2000, 3);
+    uint32_t written = 0;
+    EXPECT_FALSE(stack().writeFile(file, data.data(), uint32_t(data.size()), &written));
+    stack().closeHandle(file);
+    const auto entries = stack().requestLog().entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].kind, Kind::FileWrite);
+    EXPECT_FALSE(entries[1].wrote());
+}
+
 TEST_F(VolumeFilesTest, CreatingAgainEmptiesTheFileAndTheStatusTellsItsSize) {
     attachFormattedKey();
     ASSERT_TRUE(writeHidden("E:\\QORDOS.COM", fattest::pattern(37000, 3)));
