@@ -172,9 +172,13 @@ WaitResult PosixNamedMutex::wait(uint32_t timeoutMs) {
 }
 
 bool PosixNamedMutex::release() {
-    if (::pthread_mutex_unlock(&block_->mutex) != 0) return false;
-    if (ownerThread_.load() == threadId() && levels_ > 0 && --levels_ == 0) ownerThread_.store(0);
-    return true;
+    // The owner's count is kept while the mutex is still held: once it is unlocked, another
+    // thread may take it and write the count itself.
+    const bool mine = ownerThread_.load() == threadId() && levels_ > 0;
+    if (mine && --levels_ == 0) ownerThread_.store(0);
+    if (::pthread_mutex_unlock(&block_->mutex) == 0) return true;
+    if (mine && levels_++ == 0) ownerThread_.store(threadId());
+    return false;
 }
 
 std::unique_ptr<NamedMutex> openPrivate() {
