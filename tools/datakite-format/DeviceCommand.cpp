@@ -87,8 +87,12 @@ int RunDeviceCommand(const ToolOptions& options, const std::optional<BootSector>
         KeyArrival arrival;
         switch (arrival.WaitForKey(kKeyArrivalTimeoutMs)) {
             case KeyArrival::Arrival::Accepted: break;
-            case KeyArrival::Arrival::Refused: out << AppText(job::kUnsupportedKeyText); break;
+            case KeyArrival::Arrival::Refused: TellRefusal(arrival.Reason(), out, err); break;
             case KeyArrival::Arrival::None:
+                if (!arrival.Reason().empty()) {
+                    TellRefusal(arrival.Reason(), out, err);
+                    break;
+                }
                 out << AppText(job::kNoDeviceText);
                 err << "datakite-format: no Datakite was found (waited at most "
                     << kKeyArrivalTimeoutMs / 1000 << " seconds)\n";

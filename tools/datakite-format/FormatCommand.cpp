@@ -103,6 +103,12 @@ std::string AppText(int id) {
     return text;
 }
 
+void TellRefusal(const std::string& reason, std::ostream& out, std::ostream& err) {
+    out << AppText(job::kUnsupportedKeyText);
+    err << "datakite-format: a device was found, but it is not a supported Datakite: " << reason
+        << "\n";
+}
+
 std::vector<FinalReport> RunJob(const ToolOptions& options,
                                 const std::optional<BootSector>& bootSector,
                                 const sdk::DeviceHandle& key, std::ostream& progress) {
@@ -203,9 +209,13 @@ SimulatedRun RunOnSimulatedKey(const ToolOptions& options,
     switch (key->WaitForKey(kKeyArrivalTimeoutMs)) {
         case SimulatedDatakite::Arrival::Accepted: break;
         case SimulatedDatakite::Arrival::Refused:
-            out << AppText(job::kUnsupportedKeyText);
+            TellRefusal(key->Reason(), out, err);
             return {kExitFormatFailed, false};
         case SimulatedDatakite::Arrival::None:
+            if (!key->Reason().empty()) {
+                TellRefusal(key->Reason(), out, err);
+                return {kExitFormatFailed, false};
+            }
             out << AppText(job::kNoDeviceText);
             err << "datakite-format: no key was found (waited at most "
                 << kKeyArrivalTimeoutMs / 1000 << " seconds)\n";

@@ -52,6 +52,8 @@ public:
     Arrival WaitForKey(uint32_t timeoutMs) { return arrival_->WaitForKey(timeoutMs); }
     // The listener's key, once accepted.
     sdk::DeviceHandle Handle() const { return arrival_->Handle(); }
+    // Why the key was refused, once refused.
+    std::string Reason() const { return arrival_->Reason(); }
     machine::sim::SimKey& Key() { return *key_; }
 
 private:
