@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "FailureCause.h"
 #include "KeyArrival.h"
 #include "bootutility/job/FormatReportTexts.h"
 #include "bootutility/job/KeyDrive.h"
@@ -117,7 +118,12 @@ int RunDeviceCommand(const ToolOptions& options, const std::optional<BootSector>
                 status = TellOutcome(RunJob(options, bootSector, key, err), out);
             else
                 status = kExitBadInput;
-            if (status != kExitFormatted) tellLockProblem(*pc, err);
+            if (status != kExitFormatted) {
+                FailureFacts facts;
+                facts.keyGone = !pc->devices().diskAt(letter);
+                out << CauseLine(facts);
+                tellLockProblem(*pc, err);
+            }
         }
     }
     machine::setCurrent(nullptr);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "BootSectorCheck.h"
+#include "FailureCause.h"
 #include "ProgramVersion.h"
 #include "ReportPrinter.h"
 #include "SimulatedDatakite.h"
@@ -223,8 +224,10 @@ SimulatedRun RunOnSimulatedKey(const ToolOptions& options,
     }
     out << DescribeKey(key->Handle());
     const std::vector<FinalReport> finals = RunJob(options, bootSector, key->Handle(), err);
-    if (TellOutcome(finals, out) != kExitFormatted)
+    if (TellOutcome(finals, out) != kExitFormatted) {
+        out << CauseLine(FactsOfSimulatedRun(*key, description, options));
         return {kExitFormatFailed, SectorsWritten(key->Key())};
+    }
     out << "datakite-format: formatted " << SimulatedDatakite::kDriveLetter << ": "
         << DescribeVolume(*key->Key().storage()) << "\n";
     return {kExitFormatted, true};
