@@ -15,6 +15,8 @@ constexpr size_t kLabelLimit = 11;
 // String-table texts of the refusal: the message and its caption "Label Error".
 constexpr int kLabelErrorText = 62;
 constexpr int kLabelErrorCaption = 63;
+// The refusal of a character outside code page 850; %s stands for the character.
+constexpr int kLabelCodePageText = 73;
 
 enum class LabelVerdict {
     Valid,             // also the empty label
