@@ -58,12 +58,7 @@ TEST(DatakiteFormatCause, AKeyThatWentAwayIsTheCause) {
         std::ostringstream progress;
         const dkformat::QuietDebugOutput quiet(true, progress);
         ScratchFolder folder;
-        dkformat::KeySpec spec;
-        spec.image = folder / "key.img";
-        spec.sectors = 131072;
-        spec.geometry = dkformat::DefaultGeometry(spec.sectors);
-        spec.firmware = "4.30";
-        spec.serial = "DK0123456789ABCD";
+        const dkformat::KeySpec spec = SixtyFourMegabyteKey(folder / "key.img");
         std::string error;
         auto key = dkformat::SimulatedDatakite::Create(spec, error);
         ASSERT_TRUE(key) << error;

@@ -14,6 +14,16 @@ zdtest::ToolResult RunDatakiteFormat(const std::vector<std::string>& args) {
     return zdtest::runHostTool(command);
 }
 
+dkformat::KeySpec SixtyFourMegabyteKey(const std::filesystem::path& image) {
+    dkformat::KeySpec spec;
+    spec.image = image;
+    spec.sectors = 131072;
+    spec.geometry = dkformat::DefaultGeometry(spec.sectors);
+    spec.firmware = "4.30";
+    spec.serial = "DK0123456789ABCD";
+    return spec;
+}
+
 Sector ReadSector(const std::filesystem::path& image, uint64_t lba) {
     std::ifstream in(image, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(lba * 512));
