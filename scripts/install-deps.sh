@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the fuzzers (scripts/fuzz.sh): clang and its runtime libraries, libFuzzer among them
+  clang libclang-rt-dev
   # locale sources, so that a test can make a decimal-comma locale with localedef
   locales
   # boot code

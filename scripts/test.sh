@@ -21,5 +21,33 @@ cmake --build "$build"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-suppressions.txt
+# What the ThreadSanitizer run leaves out, each with its reason. The rest of the suite runs with
+# halt_on_error: one report fails the test it comes from.
+skips=()
+if [ "${ZD_TSAN:-0}" = 1 ]; then
+  # Label guest: each test boots a Linux kernel in QEMU, with the virtual Datakite and the
+  # programs under test inside the guest; the emulation takes minutes against fixed time-outs,
+  # and a report from the guest's programs would not reach ctest.
+  skips+=(-LE '^guest$')
+  tsan_skipped=(
+    # fork() in a threaded test program: the runtime does not follow the child, which then
+    # reports or deadlocks on state its parent's other threads held.
+    'InstanceGuardTest.ASecondProcessIsTurnedAwayAndTheFirstIsTold'
+    'ProcessTest.AChildHasItsOwnProcessId'
+    'InstanceChannelTest.AcrossProcessesTheMessageArrivesAndTheSenderWaitsForTheHandler'
+    'NamedMutexTest.MutexOfAProcessThatDiedHoldingItIsAbandonedToTheNextWaiter'
+    'NamedMutexTest.TheSameNameExcludesAcrossProcesses'
+    'NamedMutexTest.ContendingProcessesThatOpenAndCloseEveryTimeNeverOverlap'
+    'SingletonTest.ProcessExitDestroysInLongevityOrder'
+    'SyncMutexTest.MutexesWithoutANameExcludeEachOtherAcrossProcesses'
+    # A robust mutex handed over after its owner thread ended, and a release refused because the
+    # caller does not hold the mutex: the runtime takes both for misuse of the mutex.
+    'NamedMutexTest.IsRecursiveForItsOwner'
+    'NamedMutexTest.MutexOfAThreadThatEndedHoldingItIsAbandonedToTheNextWaiter'
+    'SyncMutexTest.AMutexWhoseOwnerThreadEndedHoldingItIsAcquired'
+    'SyncMutexTest.UnlockingAMutexNotHeldFailsWithErrno'
+  )
+  skips+=(-E "^($(IFS='|'; echo "${tsan_skipped[*]}"))\$")
+fi
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${skips[@]}" "$@"

@@ -1,136 +1,14 @@
 // Build tool: turns a translator's string table (see 1033.txt) into the string-table blocks the
-// program looks strings up in. Block b holds the strings 16 * (b - 1) to 16 * b - 1, each as a
-// 16-bit length (UTF-16 units) followed by its UTF-16LE text; a missing string has length 0.
+// program looks strings up in (StringTableReader.h).
 //
 //   zd_strtable <table.txt> <language id> <output folder>
 // writes <output folder>/<language>-<block>.bin for every block that holds a string, and fails
 // with "file:line: reason" on anything it does not understand.
-#include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <map>
-#include <set>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
-namespace {
-
-struct Error : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// The text between the quotes, escapes resolved.
-std::string unquote(const std::string& s, size_t& i) {
-    if (i >= s.size() || s[i] != '"') throw Error("the text must start with a double quote");
-    std::string out;
-    for (++i; i < s.size(); ++i) {
-        char c = s[i];
-        if (c == '"') {
-            ++i;
-            return out;
-        }
-        if (c == '\\') {
-            if (++i == s.size()) break;
-            switch (s[i]) {
-                case 'n': c = '\n'; break;
-                case 't': c = '\t'; break;
-                case '\\': c = '\\'; break;
-                case '"': c = '"'; break;
-                default: throw Error(std::string("unknown escape \\") + s[i]);
-            }
-        }
-        out += c;
-    }
-    throw Error("the text has no closing double quote");
-}
-
-std::u16string toUtf16(const std::string& s) {
-    std::u16string out;
-    for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const int extra = b < 0x80          ? 0
-                          : (b >> 5) == 6   ? 1
-                          : (b >> 4) == 14  ? 2
-                          : (b >> 3) == 30  ? 3
-                                            : -1;
-        if (extra < 0) throw Error("the text is not valid UTF-8");
-        uint32_t cp = extra == 0 ? b : b & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            if (i + size_t(k) >= s.size()) throw Error("the text is not valid UTF-8");
-            const auto c = static_cast<unsigned char>(s[i + size_t(k)]);
-            if ((c & 0xC0) != 0x80) throw Error("the text is not valid UTF-8");
-            cp = cp << 6 | (c & 0x3F);
-        }
-        static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            throw Error("the text is not valid UTF-8");
-        }
-        if (cp >= 0x10000) {
-            out += char16_t(0xD800 + ((cp - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            out += char16_t(cp);
-        }
-        i += size_t(extra) + 1;
-    }
-    return out;
-}
-
-bool blankOrComment(const std::string& line) {
-    const size_t first = line.find_first_not_of(" \t\r");
-    return first == std::string::npos || line[first] == '#';
-}
-
-void parseLine(const std::string& line, std::map<uint32_t, std::u16string>& table) {
-    size_t i = line.find_first_not_of(" \t");
-    uint32_t id = 0;
-    const size_t start = i;
-    while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
-        id = id * 10 + uint32_t(line[i++] - '0');
-        if (id > 0xFFFF) throw Error("the id is above 65535");
-    }
-    if (i == start) throw Error("a line must start with a string id");
-    if (i == line.size() || (line[i] != ' ' && line[i] != '\t')) {
-        throw Error("the id must be followed by blanks and the quoted text");
-    }
-    i = line.find_first_not_of(" \t", i);
-    if (i == std::string::npos) throw Error("the text is missing");
-    const std::u16string text = toUtf16(unquote(line, i));
-    if (line.find_first_not_of(" \t\r", i) != std::string::npos) {
-        throw Error("unexpected characters after the closing double quote");
-    }
-    if (text.size() > 0xFFFF) throw Error("the text is too long");
-    if (!table.emplace(id, text).second) {
-        throw Error("string " + std::to_string(id) + " appears twice");
-    }
-}
-
-void put16(std::string& out, uint16_t v) {
-    out += char(v & 0xFF);
-    out += char(v >> 8);
-}
-
-void writeBlocks(const std::map<uint32_t, std::u16string>& table, const std::string& language,
-                 const std::string& folder) {
-    std::set<uint32_t> blocks;
-    for (const auto& entry : table) blocks.insert(entry.first / 16 + 1);
-    for (const uint32_t block : blocks) {
-        std::string bytes;
-        for (uint32_t id = (block - 1) * 16; id < block * 16; ++id) {
-            const auto it = table.find(id);
-            const std::u16string text = it == table.end() ? u"" : it->second;
-            put16(bytes, uint16_t(text.size()));
-            for (char16_t c : text) put16(bytes, uint16_t(c));
-        }
-        const std::string path = folder + "/" + language + "-" + std::to_string(block) + ".bin";
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!out) throw Error("cannot write " + path);
-    }
-}
-
-}  // namespace
+#include "StringTableReader.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -142,20 +20,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot be read\n", argv[1]);
         return 1;
     }
-    std::map<uint32_t, std::u16string> table;
-    std::string line;
-    int number = 0;
     try {
-        while (std::getline(in, line)) {
-            ++number;
-            // Editors that save UTF-8 with a byte-order mark put it before the first line.
-            if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
-            if (!blankOrComment(line)) parseLine(line, table);
+        for (const auto& [block, bytes] : strtable::TableBlocks(strtable::ReadTable(in))) {
+            const std::string path =
+                std::string(argv[3]) + "/" + argv[2] + "-" + std::to_string(block) + ".bin";
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), std::streamsize(bytes.size()));
+            if (!out) {
+                std::fprintf(stderr, "%s:0: cannot write %s\n", argv[1], path.c_str());
+                return 1;
+            }
         }
-        number = 0;
-        writeBlocks(table, argv[2], argv[3]);
-    } catch (const Error& e) {
-        std::fprintf(stderr, "%s:%d: %s\n", argv[1], number, e.what());
+    } catch (const strtable::TableError& e) {
+        std::fprintf(stderr, "%s:%d: %s\n", argv[1], e.line, e.what());
         return 1;
     }
     return 0;

@@ -13,9 +13,29 @@
 #include "os/Clock.h"
 #include "os/ObjectName.h"
 #include "os/Process.h"
+#include "os/ThreadSanitizer.h"
+
 
 namespace os {
 namespace {
+
+// ThreadSanitizer's runtime does not see pthread_mutex_clocklock (it has no interceptor for it),
+// so a timed wait tells it of the lock itself; otherwise the release reads as the unlock of an
+// unlocked mutex and every access the mutex orders as a race.
+int clockLock(pthread_mutex_t* m, const struct timespec& deadline) {
+#ifdef ZD_THREAD_SANITIZER
+    __tsan_mutex_pre_lock(m, __tsan_mutex_try_lock);
+#endif
+    int rc;
+    do {
+        rc = ::pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline);
+    } while (rc == EINTR);
+#ifdef ZD_THREAD_SANITIZER
+    const bool locked = rc == 0 || rc == EOWNERDEAD;
+    __tsan_mutex_post_lock(m, __tsan_mutex_try_lock | (locked ? 0 : __tsan_mutex_try_lock_failed), 0);
+#endif
+    return rc;
+}
 
 constexpr uint32_t kMagic = 0x5A444D58;  // set once the mutex inside is initialised
 constexpr size_t kMaxShmName = 240;      // below NAME_MAX, leading slash included
@@ -131,9 +151,7 @@ WaitResult PosixNamedMutex::wait(uint32_t timeoutMs) {
         const int64_t ns = realDuration(timeoutMs).count() + deadline.tv_nsec;
         deadline.tv_sec += static_cast<time_t>(ns / 1000000000);
         deadline.tv_nsec = static_cast<long>(ns % 1000000000);
-        do {
-            rc = ::pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline);
-        } while (rc == EINTR);
+        rc = clockLock(m, deadline);
     }
     switch (rc) {
         case 0:

@@ -67,10 +67,19 @@ Line parseLine(std::string_view raw) {
     return line;
 }
 
+// Each line keeps the carriage return of its own line end, so that a rewrite gives back every
+// line it does not change byte for byte, in a file of mixed line ends too. Lines the profile
+// adds end as the file's first line does.
 struct ProfileFile {
-    std::vector<std::string> lines;  // without their line ends
-    std::string lineEnd = "\n";      // kept as the file has it
+    std::vector<std::string> lines;  // without their "\n"
+    std::string cr;                  // "\r" when the first line ends with CR LF
 };
+
+// The end a line written in place of raw (or added, when raw is null) takes.
+std::string_view endOf(const ProfileFile& file, const std::string* raw) {
+    if (raw == nullptr) return file.cr;
+    return !raw->empty() && raw->back() == '\r' ? "\r" : "";
+}
 
 // A FIFO, directory or device under the file's name is no profile file.
 std::optional<ProfileFile> load(const fs::path& path) {
@@ -81,10 +90,7 @@ std::optional<ProfileFile> load(const fs::path& path) {
     std::string line;
     bool first = true;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-            if (first) file.lineEnd = "\r\n";
-        }
+        if (first && !line.empty() && line.back() == '\r') file.cr = "\r";
         first = false;
         file.lines.push_back(std::move(line));
     }
@@ -99,7 +105,7 @@ bool save(const fs::path& path, const ProfileFile& file) {
     temp += std::to_string(processId());
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        for (const std::string& line : file.lines) out << line << file.lineEnd;
+        for (const std::string& line : file.lines) out << line << '\n';
         out.flush();
         if (!out) {
             fs::remove(temp, ec);
@@ -149,10 +155,10 @@ int leadingNumber(std::string_view v) {
     return static_cast<int>(n);
 }
 
-std::string joined(std::string_view a, std::string_view b, std::string_view c) {
+std::string joined(std::string_view a, std::string_view b, std::string_view c, std::string_view end) {
     std::string out;
-    out.reserve(a.size() + b.size() + c.size());
-    out.append(a).append(b).append(c);
+    out.reserve(a.size() + b.size() + c.size() + end.size());
+    out.append(a).append(b).append(c).append(end);
     return out;
 }
 
@@ -169,19 +175,19 @@ void setValue(ProfileFile& file, std::string_view section, std::string_view key,
             if (sameName(line.name, section)) sectionAt = lastContent = i;
         } else if (sectionAt) {
             if (line.kind == Line::Entry && sameName(line.name, keyText)) {
-                file.lines[i] = joined(line.name, "=", value);
+                file.lines[i] = joined(line.name, "=", value, endOf(file, &file.lines[i]));
                 return;
             }
             if (!trim(file.lines[i]).empty()) lastContent = i;
         }
     }
-    const std::string entry = joined(keyText, "=", value);
+    const std::string entry = joined(keyText, "=", value, endOf(file, nullptr));
     if (sectionAt) {
         file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(lastContent + 1), entry);
         return;
     }
-    if (!file.lines.empty() && !trim(file.lines.back()).empty()) file.lines.emplace_back();
-    file.lines.push_back(joined("[", section, "]"));
+    if (!file.lines.empty() && !trim(file.lines.back()).empty()) file.lines.emplace_back(file.cr);
+    file.lines.push_back(joined("[", section, "]", endOf(file, nullptr)));
     file.lines.push_back(entry);
 }
 

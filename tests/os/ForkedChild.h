@@ -10,16 +10,7 @@
 
 #include <functional>
 
-// ThreadSanitizer follows neither fork in a threaded program nor the hand-over of a robust
-// mutex whose owner died (nor the refused release of one not held), so those tests run in the
-// other builds only.
-#if defined(__SANITIZE_THREAD__)
-#define ZD_SKIP_UNDER_TSAN(why) GTEST_SKIP() << why << ": not under ThreadSanitizer"
-#else
-#define ZD_SKIP_UNDER_TSAN(why) static_cast<void>(0)
-#endif
-#define ZD_SKIP_FORK_UNDER_TSAN() ZD_SKIP_UNDER_TSAN("cross-process test")
-
+// The tests that fork are left out of the ThreadSanitizer run (scripts/test.sh says why).
 namespace zdtest {
 
 class ForkedChild {

@@ -28,7 +28,6 @@ TEST(InstanceChannelTest, SendingWithoutAListenerFails) {
 // The first copy lives in a child process; its handler reports the message to the parent before
 // it returns, so the parent can tell that the sender waited for the handler.
 TEST(InstanceChannelTest, AcrossProcessesTheMessageArrivesAndTheSenderWaitsForTheHandler) {
-    ZD_SKIP_FORK_UNDER_TSAN();
     zdtest::ForkedChild child([](zdtest::ForkedChild& self) {
         auto channel = InstanceChannel::listen("first-copy", [&self](uint32_t message) {
             os::sleepMs(3000);

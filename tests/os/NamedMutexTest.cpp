@@ -30,7 +30,6 @@ WaitResult tryFromOtherThread(const std::string& name) {
 }
 
 TEST(NamedMutexTest, IsRecursiveForItsOwner) {
-    ZD_SKIP_UNDER_TSAN("refused release");
     auto m = NamedMutex::open("recursive");
     ASSERT_TRUE(m);
     EXPECT_EQ(m->wait(os::kInfinite), WaitResult::Acquired);
@@ -60,7 +59,6 @@ TEST(NamedMutexTest, TimedWaitEndsAfterItsScaledTimeOut) {
 }
 
 TEST(NamedMutexTest, MutexOfAThreadThatEndedHoldingItIsAbandonedToTheNextWaiter) {
-    ZD_SKIP_UNDER_TSAN("abandoned mutex");
     auto m = NamedMutex::open("dead-thread");
     ASSERT_TRUE(m);
     std::thread([&] { EXPECT_EQ(m->wait(0), WaitResult::Acquired); }).join();
@@ -72,7 +70,6 @@ TEST(NamedMutexTest, MutexOfAThreadThatEndedHoldingItIsAbandonedToTheNextWaiter)
 }
 
 TEST(NamedMutexTest, MutexOfAProcessThatDiedHoldingItIsAbandonedToTheNextWaiter) {
-    ZD_SKIP_FORK_UNDER_TSAN();
     zdtest::ForkedChild child([](zdtest::ForkedChild& self) {
         auto m = NamedMutex::open("dead-process");
         if (!m || m->wait(0) != WaitResult::Acquired) return 1;
@@ -91,7 +88,6 @@ TEST(NamedMutexTest, MutexOfAProcessThatDiedHoldingItIsAbandonedToTheNextWaiter)
 }
 
 TEST(NamedMutexTest, TheSameNameExcludesAcrossProcesses) {
-    ZD_SKIP_FORK_UNDER_TSAN();
     zdtest::ForkedChild child([](zdtest::ForkedChild& self) {
         auto m = NamedMutex::open("two-processes");
         if (!m || m->wait(0) != WaitResult::Acquired) return 1;
@@ -116,7 +112,6 @@ TEST(NamedMutexTest, TheSameNameExcludesAcrossProcesses) {
 // Two processes do a slow read-modify-write of a shared counter under the mutex, opening and
 // closing it every time, so that creation and removal of the name race with each other.
 TEST(NamedMutexTest, ContendingProcessesThatOpenAndCloseEveryTimeNeverOverlap) {
-    ZD_SKIP_FORK_UNDER_TSAN();
     constexpr int kRounds = 300;
     void* mem = ::mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(mem, MAP_FAILED);

@@ -25,7 +25,6 @@ TEST(ProcessTest, ThreadIdsDifferBetweenThreadsAndTheMainThreadIsTheProcess) {
 }
 
 TEST(ProcessTest, AChildHasItsOwnProcessId) {
-    ZD_SKIP_FORK_UNDER_TSAN();
     const uint32_t parent = os::processId();
     zdtest::ForkedChild child([&](zdtest::ForkedChild&) { return os::processId() != parent ? 0 : 1; });
     ASSERT_TRUE(child.started());

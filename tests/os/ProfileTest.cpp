@@ -119,6 +119,22 @@ TEST_F(ProfileTest, WritingChangesOnlyItsLineAndKeepsTheRestOfTheFile) {
     EXPECT_EQ(readFile(), expected + "\r\n[fourth]\r\nD=4\r\n");
 }
 
+// Found by fuzzing: a file of mixed line ends lost its CR LF ends on the first rewrite, and a
+// line ending in a stray CR lost it on the second.
+TEST_F(ProfileTest, EveryLineKeepsItsOwnLineEndAcrossRewrites) {
+    const std::string before = "; LF\n[Other]\r\nValue=12\r\r\n[Second]\r\nB=2\n";
+    writeFile(before);
+    ASSERT_TRUE(os::writePrivateProfileString("second", "B", "3", name_));
+    const std::string expected = "; LF\n[Other]\r\nValue=12\r\r\n[Second]\r\nB=3\n";
+    EXPECT_EQ(readFile(), expected);
+    ASSERT_TRUE(os::writePrivateProfileString("second", "B", "3", name_));
+    EXPECT_EQ(readFile(), expected) << "the same value again changes nothing";
+    EXPECT_EQ(readInt("other", "value"), 12);
+
+    ASSERT_TRUE(os::writePrivateProfileString("new", "C", "4", name_));
+    EXPECT_EQ(readFile(), expected + "\n[new]\nC=4\n") << "added lines end as the first line does";
+}
+
 TEST_F(ProfileTest, InputThatWouldBreakTheFileIsRefusedAndTheFileKept) {
     writeFile("[s]\nk=1\n");
     EXPECT_FALSE(os::writePrivateProfileString("s", "k", "2\n[evil]", name_));

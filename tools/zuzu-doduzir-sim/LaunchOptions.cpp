@@ -188,9 +188,9 @@ DeviceSpec defaultSpec(DeviceKind kind, size_t keyIndex) {
 }
 
 // Devices without a time come 1, 3, 5 ... seconds in; volumes without a letter take the next
-// letter from E that no other device names.
-void fillDefaults(std::vector<DeviceSpec>& devices, const std::vector<bool>& timed,
-                  const std::vector<bool>& lettered) {
+// letter from E that no other device names. An error when Z is passed.
+std::string fillDefaults(std::vector<DeviceSpec>& devices, const std::vector<bool>& timed,
+                         const std::vector<bool>& lettered) {
     std::string taken;
     for (size_t i = 0; i < devices.size(); ++i)
         if (lettered[i]) taken += devices[i].letter;
@@ -200,8 +200,10 @@ void fillDefaults(std::vector<DeviceSpec>& devices, const std::vector<bool>& tim
         if (!timed[i]) d.plugAtMs = kFirstPlugMs + static_cast<uint32_t>(i) * kPlugSpacingMs;
         if (lettered[i] || d.kind == DeviceKind::Mouse) continue;
         while (taken.find(next) != std::string::npos) ++next;
+        if (next > 'Z') return "no drive letter is left for device " + std::to_string(i + 1);
         d.letter = next++;
     }
+    return {};
 }
 
 struct DeviceOption {
@@ -267,7 +269,7 @@ std::string ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptio
         timed.insert(timed.begin(), false);
         lettered.insert(lettered.begin(), false);
     }
-    fillDefaults(options.devices, timed, lettered);
+    if (std::string e = fillDefaults(options.devices, timed, lettered); !e.empty()) return e;
     for (const DeviceSpec& d : options.devices) {
         if (d.unplugAtMs && *d.unplugAtMs <= d.plugAtMs)
             return "unplug must come after the plug-in";

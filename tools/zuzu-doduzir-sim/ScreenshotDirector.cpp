@@ -118,7 +118,7 @@ void CScreenshotDirector::AnswerModal() {
 // A format's progress reaches the window as posted messages; the first one part-way is pictured
 // as the window shows it.
 bool CScreenshotDirector::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &window_ && !formatShot_ && event->type() == CWindowMessage::EventType()) {
+    if (watched == &window_ && !formatShot_ && CWindowMessage::Is(event)) {
         const auto* message = static_cast<CWindowMessage*>(event);
         const int percent = int(message->WParam() & 0xFFFF);
         const bool partWay = message->Message() == bootutility::ui::UM_FORMAT_PROGRESS &&

@@ -95,7 +95,7 @@ void CAboutDlg::Centre() {
 }
 
 bool CAboutDlg::event(QEvent* event) {
-    if (event->type() == CWindowMessage::EventType()) {
+    if (CWindowMessage::Is(event)) {
         const auto* message = static_cast<CWindowMessage*>(event);
         if (message->Message() == UM_KEY_CHANGED) OnKeyChanged();
         if (message->Message() == UM_KEY_REMOVED) OnKeyRemoved();

@@ -60,7 +60,7 @@ void CFormatterApp::OnInstanceMessage(uint32_t message) {
 }
 
 bool CFormatterApp::event(QEvent* event) {
-    if (event->type() != CWindowMessage::EventType()) return QObject::event(event);
+    if (!CWindowMessage::Is(event)) return QObject::event(event);
     const auto* message = static_cast<CWindowMessage*>(event);
     if (message->Message() == UM_SECOND_INSTANCE && mainWindow_) {
         mainWindow_->show();

@@ -54,7 +54,7 @@ void CFormatterDlg::KeyChanged(const sdk::DeviceHandle&) {
 }
 
 bool CFormatterDlg::event(QEvent* event) {
-    if (event->type() == CWindowMessage::EventType()) {
+    if (CWindowMessage::Is(event)) {
         const auto* message = static_cast<CWindowMessage*>(event);
         OnWindowMessage(message->Message(), message->WParam());
         return true;

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "os/ThreadSanitizer.h"
+
 namespace bootutility::ui {
 
 CWindowMessage::CWindowMessage(uint32_t message, uint32_t wParam)
@@ -12,8 +14,16 @@ QEvent::Type CWindowMessage::EventType() {
     return type;
 }
 
+bool CWindowMessage::Is(const QEvent* event) {
+    os::handedOver(event);
+    return event->type() == EventType();
+}
+
 void PostWindowMessage(QObject* target, uint32_t message, uint32_t wParam) {
-    if (target) QCoreApplication::postEvent(target, new CWindowMessage(message, wParam));
+    if (!target) return;
+    auto* event = new CWindowMessage(message, wParam);
+    os::handingOver(event);
+    QCoreApplication::postEvent(target, event);
 }
 
 }  // namespace bootutility::ui

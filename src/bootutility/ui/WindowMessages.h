@@ -20,6 +20,9 @@ class CWindowMessage : public QEvent {
 public:
     CWindowMessage(uint32_t message, uint32_t wParam);
     static QEvent::Type EventType();
+    // Whether event is a window message. Receivers ask this first: on the receiving thread it
+    // also tells ThreadSanitizer that Qt's queue handed the message over.
+    static bool Is(const QEvent* event);
 
     uint32_t Message() const { return message_; }
     uint32_t WParam() const { return wParam_; }

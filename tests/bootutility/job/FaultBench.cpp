@@ -33,12 +33,16 @@ FaultBench::FaultBench(machine::sim::MachineDescription family) : pc(std::move(f
     // Time moves only while every thread the run counts on sleeps: the poll thread, and the
     // job's worker while it runs. So discovery hears of a pulled key before the job's next
     // attempt on a loaded machine as on an idle one.
-    time.drive([this] { return job && job->IsRunning() ? 2u : 1u; });
+    // The driver's thread reads the job: the job exists before the driver starts.
     job = std::make_unique<CBootFormatJob>();
+    time.drive([this] { return job->IsRunning() ? 2u : 1u; });
 }
 
 FaultBench::~FaultBench() {
     pc.machine().storageStack().requestLog().setWatcher(nullptr);
+    // Time goes on moving for the ends of the job and the key watch, by a driver that no longer
+    // reads the job.
+    time.drive(1);
     job.reset();
     arrival.reset();
 }

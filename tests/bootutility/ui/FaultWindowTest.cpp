@@ -54,7 +54,7 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (!holding_ || event->type() != bootutility::ui::CWindowMessage::EventType()) return false;
+        if (!holding_ || !bootutility::ui::CWindowMessage::Is(event)) return false;
         const auto* m = static_cast<bootutility::ui::CWindowMessage*>(event);
         if (m->Message() != bootutility::ui::UM_FORMAT_DONE &&
             m->Message() != bootutility::ui::UM_FORMAT_ERROR)

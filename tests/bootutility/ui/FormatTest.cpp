@@ -35,7 +35,7 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != CWindowMessage::EventType()) return false;
+        if (!CWindowMessage::Is(event)) return false;
         const auto* m = static_cast<CWindowMessage*>(event);
         if (m->Message() == UM_FORMAT_PROGRESS) progress.push_back(m->WParam() & 0xFFFF);
         const bool result = m->Message() == UM_FORMAT_DONE || m->Message() == UM_FORMAT_ERROR;

@@ -32,7 +32,6 @@ private:
 };
 
 TEST(InstanceGuardTest, ASecondProcessIsTurnedAwayAndTheFirstIsTold) {
-    ZD_SKIP_FORK_UNDER_TSAN();
     zdtest::ForkedChild first([](zdtest::ForkedChild& self) {
         RecordingGuard guard([&self](uint32_t message) { self.send(message == 0x432 ? 'M' : 'X'); });
         if (guard.Check("Zuzu Doduzir", 0x432) != CInstanceGuard::kFirstCopy) return 1;

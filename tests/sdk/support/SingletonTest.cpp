@@ -93,7 +93,6 @@ TEST_F(SingletonTest, ObjectsAreCreatedAgainAfterDestroyAll) {
 
 // At process exit each exit callback destroys one object, in the same order.
 TEST_F(SingletonTest, ProcessExitDestroysInLongevityOrder) {
-    ZD_SKIP_FORK_UNDER_TSAN();
     zdtest::ForkedChild child([](zdtest::ForkedChild& self) -> int {
         g_child = &self;
         sdk::Singleton<Tracked<'A'>>::Instance();

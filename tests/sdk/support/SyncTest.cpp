@@ -81,7 +81,6 @@ TEST(SyncEventTest, AnEmptyEventFailsSoftlyAndAtOnce) {
 }
 
 TEST(SyncMutexTest, AMutexWhoseOwnerThreadEndedHoldingItIsAcquired) {
-    ZD_SKIP_UNDER_TSAN("abandoned mutex");
     CSyncMutex mutex("abandoned-by-thread");
     std::thread([&] { EXPECT_EQ(mutex.Lock(), 0); }).join();
     EXPECT_EQ(mutex.Lock(), 0);
@@ -89,7 +88,6 @@ TEST(SyncMutexTest, AMutexWhoseOwnerThreadEndedHoldingItIsAcquired) {
 }
 
 TEST(SyncMutexTest, UnlockingAMutexNotHeldFailsWithErrno) {
-    ZD_SKIP_UNDER_TSAN("refused release");
     CSyncMutex mutex("not-held");
     errno = 0;
     EXPECT_EQ(mutex.Unlock(), -1);
@@ -100,7 +98,6 @@ TEST(SyncMutexTest, UnlockingAMutexNotHeldFailsWithErrno) {
 }
 
 TEST(SyncMutexTest, MutexesWithoutANameExcludeEachOtherAcrossProcesses) {
-    ZD_SKIP_FORK_UNDER_TSAN();
     zdtest::ForkedChild child([](zdtest::ForkedChild& self) {
         CSyncMutex mutex(nullptr);
         if (mutex.Lock() != 0) return 1;

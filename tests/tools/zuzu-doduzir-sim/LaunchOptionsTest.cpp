@@ -121,6 +121,13 @@ TEST(LaunchOptionsTest, StickIsAnotherMakersDevice) {
     EXPECT_EQ(o.devices[0].unplugAtMs, 9000u);
 }
 
+TEST(LaunchOptionsTest, TheLastLetterIsZ) {
+    const LaunchOptions o = parse(std::vector<std::string>(21, "--stick"));
+    ASSERT_EQ(o.devices.size(), 22u);
+    EXPECT_EQ(o.devices.front().letter, 'E');
+    EXPECT_EQ(o.devices.back().letter, 'Z');
+}
+
 TEST(LaunchOptionsTest, WrongArgumentsAreRefusedWithTheirReason) {
     struct Case {
         std::vector<std::string> args;
@@ -143,6 +150,15 @@ TEST(LaunchOptionsTest, WrongArgumentsAreRefusedWithTheirReason) {
         {{"--mouse=letter=F"}, "\"letter\" is not known"},
         {{"--stick=wp"}, "\"wp\" needs a value or is not known"},
         {{"--no-key", "--key"}, "exclude each other"},
+        // The default key and 22 sticks: E to Z are 22 letters.
+        {std::vector<std::string>(22, "--stick"), "no drive letter is left for device 23"},
+        {[] {
+             std::vector<std::string> args(21, "--stick");
+             args.push_back("--stick=letter=D");
+             args.push_back("--stick");
+             return args;
+         }(),
+         "no drive letter is left for device 24"},
     };
     for (const Case& c : cases) {
         LaunchOptions o;

@@ -91,10 +91,17 @@ size_t SimHidDevice::pendingInputReports() const {
 bool SimHidDevice::onOutputReport(const std::vector<uint8_t>& /*report*/) { return true; }
 
 void SimHidDevice::sendInput(std::vector<uint8_t> report) {
+    std::function<void(std::vector<uint8_t>&)> rewrite;
+    {
+        std::lock_guard lock(mutex_);
+        rewrite = faults_.rewriteInput;
+    }
+    if (rewrite) rewrite(report);
+    if (report.empty()) return;
     {
         std::lock_guard lock(mutex_);
         if (detached_ || faults_.silent) return;
-        if (faults_.shortReports && !report.empty()) report.pop_back();
+        if (faults_.shortReports) report.pop_back();
         input_.push_back(std::move(report));
     }
     inputArrived_.notify_all();

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ struct HidFaults {
     // and leave the report queued.
     uint32_t readsBeforeFailure = 0;
     uint32_t failedReads = 0;
+    // Every input report passes through this before the host may read it: it may change,
+    // shorten or lengthen the report; a report it empties is lost.
+    std::function<void(std::vector<uint8_t>& report)> rewriteInput;
 };
 
 class SimHidDevice {

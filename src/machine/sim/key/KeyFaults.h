@@ -2,8 +2,10 @@
 // Faults a test can ask of a simulated key. Not thread-safe by itself: the key consults it under
 // its own lock, once per command in arrival order.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
+#include <span>
 #include <utility>
 
 namespace machine::sim {
@@ -26,6 +28,14 @@ public:
     // (0xFF: every vendor command), or for the vendor commands with this code.
     void answerGarbage(uint8_t opcode) { garbageOpcodes_.insert(opcode); }
     void answerGarbageForVendorCode(uint16_t code) { garbageVendorCodes_.insert(code); }
+    // Every reply a command sends back (its CDB, and the data it transferred to the host) passes
+    // through rewrite before it leaves the key: a test or a fuzzer writes the reply it wants. An
+    // empty function removes the rewrite.
+    using ReplyRewrite = std::function<void(std::span<const uint8_t> cdb, std::span<uint8_t> reply)>;
+    void rewriteReplies(ReplyRewrite rewrite) { rewrite_ = std::move(rewrite); }
+    void rewrite(std::span<const uint8_t> cdb, std::span<uint8_t> reply) const {
+        if (rewrite_) rewrite_(cdb, reply);
+    }
     // The next count REQUEST SENSE replies carry these flag bits (filemark, end of medium,
     // incorrect length: 0x80, 0x40, 0x20) in byte 2 beside the sense key.
     void flagSenseReplies(uint8_t bits, uint32_t count) {
@@ -68,6 +78,7 @@ private:
     std::set<uint8_t> garbageOpcodes_;
     std::set<uint16_t> garbageVendorCodes_;
     uint32_t noiseState_ = 0x2545F491u;
+    ReplyRewrite rewrite_;
 };
 
 }  // namespace machine::sim

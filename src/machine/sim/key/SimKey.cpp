@@ -48,8 +48,10 @@ void SimKey::garble(const Exchange& ex, const CommandResult& result) {
     if (!result.good() || ex.direction != DataDirection::In || result.transferred == 0) return;
     std::optional<uint16_t> code;
     if (ex.cdb[0] == scsi::kVendor) code = static_cast<uint16_t>(ex.cdb[1] | ex.cdb[2] << 8);
-    if (!faults_.garbles(ex.cdb[0], code)) return;
-    for (uint32_t i = 0; i < result.transferred; ++i) ex.data[i] = faults_.noise();
+    if (faults_.garbles(ex.cdb[0], code)) {
+        for (uint32_t i = 0; i < result.transferred; ++i) ex.data[i] = faults_.noise();
+    }
+    faults_.rewrite(ex.cdb, ex.data.first(result.transferred));
 }
 
 // A key pulled out in the middle of a WRITE: the first half of its sectors reached the flash.
@@ -110,6 +112,9 @@ void SimKey::failWritesAt(uint32_t lba) {
 }
 void SimKey::answerGarbage(uint8_t opcode) {
     withFaults([&](KeyFaults& f) { f.answerGarbage(opcode); });
+}
+void SimKey::rewriteReplies(KeyFaults::ReplyRewrite rewrite) {
+    withFaults([&](KeyFaults& f) { f.rewriteReplies(std::move(rewrite)); });
 }
 void SimKey::answerGarbageForVendorCode(uint16_t code) {
     withFaults([&](KeyFaults& f) { f.answerGarbageForVendorCode(code); });

@@ -56,6 +56,7 @@ public:
     void failWritesAt(uint32_t lba);
     void answerGarbage(uint8_t opcode);
     void answerGarbageForVendorCode(uint16_t code);
+    void rewriteReplies(KeyFaults::ReplyRewrite rewrite);
     void flagSenseReplies(uint8_t bits, uint32_t count);
     void goAway();
     void goAwayDuring(uint32_t n);

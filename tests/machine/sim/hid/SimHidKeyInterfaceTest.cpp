@@ -174,6 +174,26 @@ TEST_F(SimHidKeyInterfaceTest, SilentShortAndGoneKeys) {
     EXPECT_FALSE(send(header(0x0007, 4, true)));
 }
 
+TEST_F(SimHidKeyInterfaceTest, ARewriteChangesOrDropsInputReports) {
+    HidFaults faults;
+    std::vector<std::vector<uint8_t>> seen;
+    faults.rewriteInput = [&seen](std::vector<uint8_t>& report) {
+        seen.push_back(report);
+        if (seen.size() == 1) {
+            report.resize(10);
+        } else {
+            report.clear();
+        }
+    };
+    hid.setFaults(faults);
+    ASSERT_TRUE(send(header(0x0007, 4, true)));
+    ASSERT_EQ(seen.size(), 2u) << "the data report and the status report";
+    EXPECT_EQ(seen[1][1], 0x07) << "the status report names its command";
+    EXPECT_EQ(hid.pendingInputReports(), 1u) << "the emptied status report is lost";
+    const std::vector<uint8_t> first = next();
+    EXPECT_EQ(first, std::vector<uint8_t>(seen[0].begin(), seen[0].begin() + 10));
+}
+
 TEST_F(SimHidKeyInterfaceTest, DetachingWakesAWaitingReader) {
     std::thread reader([&] {
         uint8_t r[63];

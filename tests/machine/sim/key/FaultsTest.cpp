@@ -57,6 +57,32 @@ TEST(SimKeyFaults, GarbageForOneVendorCodeLeavesTheOthers) {
     EXPECT_EQ(send(key, vendorCdb(0x0007), 4).data, send(reference, vendorCdb(0x0007), 4).data);
 }
 
+// The rewrite sees each reply the key made, with its command, and what it writes is what the
+// host gets; a failed command and a command without data to the host are not offered to it.
+TEST(SimKeyFaults, ARewriteReplacesTheRepliesTheHostGets) {
+    SimKey reference;
+    SimKey key;
+    std::vector<std::pair<uint8_t, Bytes>> seen;
+    key.rewriteReplies([&seen](std::span<const uint8_t> cdb, std::span<uint8_t> reply) {
+        seen.emplace_back(cdb[0], Bytes(reply.begin(), reply.end()));
+        if (cdb[0] == 0x25) reply[0] ^= 0xFF;
+    });
+    const Bytes capacity = send(reference, readCapacityCdb(), 8).data;
+    Bytes expected = capacity;
+    expected[0] ^= 0xFF;
+    EXPECT_EQ(send(key, readCapacityCdb(), 8).data, expected);
+    EXPECT_EQ(send(key, inquiryCdb(), 96).data, send(reference, inquiryCdb(), 96).data);
+    ASSERT_TRUE(sendOut(key, write10Cdb(0, 1), pattern(0, 1, 2)).good());
+    key.failCommand(1);
+    EXPECT_FALSE(send(key, inquiryCdb(), 96).result.good());
+    ASSERT_EQ(seen.size(), 2u) << "the write and the failed command carry nothing to rewrite";
+    EXPECT_EQ(seen[0], std::make_pair(uint8_t{0x25}, capacity));
+    EXPECT_EQ(seen[1].first, 0x12);
+
+    key.rewriteReplies({});
+    EXPECT_EQ(send(key, readCapacityCdb(), 8).data, capacity);
+}
+
 TEST(SimKeyFaults, AGoneKeyAnswersNothingAndKeepsItsData) {
     SimKey key;
     ASSERT_TRUE(sendOut(key, write10Cdb(0, 1), pattern(0, 1, 2)).good());
