@@ -30,9 +30,9 @@ std::string CauseLine(const FailureFacts& facts) {
     return text.empty() ? text : "datakite-format: cause: " + text + "\n";
 }
 
-FailureFacts FactsOfSimulatedRun(SimulatedDatakite& key, const KeySpec& spec,
+FailureFacts FactsOfSimulatedRun(SimulatedDatakite& key, const KeySpec& described,
                                  const ToolOptions& options) {
-    return {!HoldsFatVolume(spec, options), key.WriteError(), key.Key().isGone()};
+    return {!HoldsFatVolume(described, options), key.WriteError(), key.Key().isGone()};
 }
 
 bool HoldsFatVolume(const KeySpec& key, const ToolOptions& options) {

@@ -20,7 +20,7 @@ struct FailureFacts {
 std::string CauseLine(const FailureFacts& facts);
 
 // What is known after a failed run on the simulated key.
-FailureFacts FactsOfSimulatedRun(SimulatedDatakite& key, const KeySpec& spec,
+FailureFacts FactsOfSimulatedRun(SimulatedDatakite& key, const KeySpec& described,
                                  const ToolOptions& options);
 
 // Whether the simulated key, with the run's geometry, leaves room for a FAT volume after its

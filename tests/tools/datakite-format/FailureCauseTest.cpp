@@ -58,9 +58,9 @@ TEST(DatakiteFormatCause, AKeyThatWentAwayIsTheCause) {
         std::ostringstream progress;
         const dkformat::QuietDebugOutput quiet(true, progress);
         ScratchFolder folder;
-        const dkformat::KeySpec spec = SixtyFourMegabyteKey(folder / "key.img");
+        const dkformat::KeySpec described = SixtyFourMegabyteKey(folder / "key.img");
         std::string error;
-        auto key = dkformat::SimulatedDatakite::Create(spec, error);
+        auto key = dkformat::SimulatedDatakite::Create(described, error);
         ASSERT_TRUE(key) << error;
         ASSERT_EQ(key->WaitForKey(dkformat::kKeyArrivalTimeoutMs),
                   dkformat::SimulatedDatakite::Arrival::Accepted);
@@ -73,7 +73,7 @@ TEST(DatakiteFormatCause, AKeyThatWentAwayIsTheCause) {
         std::ostringstream out;
         const auto finals = dkformat::RunJob(options, std::nullopt, key->Handle(), progress);
         ASSERT_EQ(dkformat::TellOutcome(finals, out), dkformat::kExitFormatFailed);
-        EXPECT_EQ(dkformat::CauseLine(dkformat::FactsOfSimulatedRun(*key, spec, options)),
+        EXPECT_EQ(dkformat::CauseLine(dkformat::FactsOfSimulatedRun(*key, described, options)),
                   c.cause);
     }
 }

@@ -15,13 +15,13 @@ zdtest::ToolResult RunDatakiteFormat(const std::vector<std::string>& args) {
 }
 
 dkformat::KeySpec SixtyFourMegabyteKey(const std::filesystem::path& image) {
-    dkformat::KeySpec spec;
-    spec.image = image;
-    spec.sectors = 131072;
-    spec.geometry = dkformat::DefaultGeometry(spec.sectors);
-    spec.firmware = "4.30";
-    spec.serial = "DK0123456789ABCD";
-    return spec;
+    dkformat::KeySpec key;
+    key.image = image;
+    key.sectors = 131072;
+    key.geometry = dkformat::DefaultGeometry(key.sectors);
+    key.firmware = "4.30";
+    key.serial = "DK0123456789ABCD";
+    return key;
 }
 
 Sector ReadSector(const std::filesystem::path& image, uint64_t lba) {
