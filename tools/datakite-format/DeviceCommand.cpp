@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "FailureCause.h"
 #include "KeyArrival.h"
 #include "bootutility/job/FormatReportTexts.h"
 #include "bootutility/job/KeyDrive.h"
@@ -87,8 +88,12 @@ int RunDeviceCommand(const ToolOptions& options, const std::optional<BootSector>
         KeyArrival arrival;
         switch (arrival.WaitForKey(kKeyArrivalTimeoutMs)) {
             case KeyArrival::Arrival::Accepted: break;
-            case KeyArrival::Arrival::Refused: out << AppText(job::kUnsupportedKeyText); break;
+            case KeyArrival::Arrival::Refused: TellRefusal(arrival.Reason(), out, err); break;
             case KeyArrival::Arrival::None:
+                if (!arrival.Reason().empty()) {
+                    TellRefusal(arrival.Reason(), out, err);
+                    break;
+                }
                 out << AppText(job::kNoDeviceText);
                 err << "datakite-format: no Datakite was found (waited at most "
                     << kKeyArrivalTimeoutMs / 1000 << " seconds)\n";
@@ -113,7 +118,12 @@ int RunDeviceCommand(const ToolOptions& options, const std::optional<BootSector>
                 status = TellOutcome(RunJob(options, bootSector, key, err), out);
             else
                 status = kExitBadInput;
-            if (status != kExitFormatted) tellLockProblem(*pc, err);
+            if (status != kExitFormatted) {
+                FailureFacts facts;
+                facts.keyGone = !pc->devices().diskAt(letter);
+                out << CauseLine(facts);
+                tellLockProblem(*pc, err);
+            }
         }
     }
     machine::setCurrent(nullptr);

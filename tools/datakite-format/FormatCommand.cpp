@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "BootSectorCheck.h"
+#include "FailureCause.h"
 #include "ProgramVersion.h"
 #include "ReportPrinter.h"
 #include "SimulatedDatakite.h"
@@ -101,6 +102,12 @@ std::string AppText(int id) {
     }
     if (text.empty() || text.back() != '\n') text += '\n';
     return text;
+}
+
+void TellRefusal(const std::string& reason, std::ostream& out, std::ostream& err) {
+    out << AppText(job::kUnsupportedKeyText);
+    err << "datakite-format: a device was found, but it is not a supported Datakite: " << reason
+        << "\n";
 }
 
 std::vector<FinalReport> RunJob(const ToolOptions& options,
@@ -203,9 +210,13 @@ SimulatedRun RunOnSimulatedKey(const ToolOptions& options,
     switch (key->WaitForKey(kKeyArrivalTimeoutMs)) {
         case SimulatedDatakite::Arrival::Accepted: break;
         case SimulatedDatakite::Arrival::Refused:
-            out << AppText(job::kUnsupportedKeyText);
+            TellRefusal(key->Reason(), out, err);
             return {kExitFormatFailed, false};
         case SimulatedDatakite::Arrival::None:
+            if (!key->Reason().empty()) {
+                TellRefusal(key->Reason(), out, err);
+                return {kExitFormatFailed, false};
+            }
             out << AppText(job::kNoDeviceText);
             err << "datakite-format: no key was found (waited at most "
                 << kKeyArrivalTimeoutMs / 1000 << " seconds)\n";
@@ -213,8 +224,10 @@ SimulatedRun RunOnSimulatedKey(const ToolOptions& options,
     }
     out << DescribeKey(key->Handle());
     const std::vector<FinalReport> finals = RunJob(options, bootSector, key->Handle(), err);
-    if (TellOutcome(finals, out) != kExitFormatted)
+    if (TellOutcome(finals, out) != kExitFormatted) {
+        out << CauseLine(FactsOfSimulatedRun(*key, description, options));
         return {kExitFormatFailed, SectorsWritten(key->Key())};
+    }
     out << "datakite-format: formatted " << SimulatedDatakite::kDriveLetter << ": "
         << DescribeVolume(*key->Key().storage()) << "\n";
     return {kExitFormatted, true};

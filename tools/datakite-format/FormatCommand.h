@@ -65,6 +65,8 @@ std::string DescribeKey(const sdk::DeviceHandle& key);
 // A text of the application's string table, ending with a line break, without the window's
 // "Press OK" instruction.
 std::string AppText(int id);
+// A device the key watch refused: the application's text on out, the reason on err.
+void TellRefusal(const std::string& reason, std::ostream& out, std::ostream& err);
 // One run of the job on the key, as the window's Start starts it; its final reports.
 std::vector<FinalReport> RunJob(const ToolOptions& options,
                                 const std::optional<BootSector>& bootSector,

@@ -4,6 +4,7 @@
 // judged by the acceptance checks (bootutility/job/KeyArrival.h). Both the simulated and the
 // real Datakite of this tool arrive through it.
 #include <cstdint>
+#include <string>
 
 #include "bootutility/job/KeyArrival.h"
 #include "sdk/core/DeviceHandle.h"
@@ -30,6 +31,8 @@ public:
     }
     // The accepted key.
     sdk::DeviceHandle Handle() const { return arrival_.Key(); }
+    // Why the first refused device was refused.
+    std::string Reason() const { return arrival_.Reason(); }
     // Keys connected so far (accepted or not).
     int KeysSeen() const { return arrival_.KeysSeen(); }
 

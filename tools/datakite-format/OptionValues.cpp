@@ -30,6 +30,11 @@ std::string CheckLabel(std::string_view text) {
     switch (bootutility::job::CheckLabel(text)) {
         case LabelVerdict::Valid: return {};
         case LabelVerdict::TooLong: return "label " + Quoted(text) + ": at most 11 characters";
+        case LabelVerdict::OutsideCodePage:
+            return "label " + Quoted(text) + ": the character " +
+                   Quoted(bootutility::job::FirstOutsideCodePage(text)) +
+                   " cannot stand in a label: the key's labels use code page 850, which does "
+                   "not hold it";
         case LabelVerdict::InvalidCharacter: break;
     }
     // The window's own message about the characters a label cannot hold.

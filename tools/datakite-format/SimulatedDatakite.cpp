@@ -36,10 +36,9 @@ std::string SimulatedDatakite::start(const KeySpec& spec) {
     if (!DeviceStatusFor(spec.deviceFlags, settings.deviceStatus))
         return "device flags " + std::to_string(spec.deviceFlags) + ": no key reports them";
     std::string error;
-    std::shared_ptr<machine::KeyStorage> storage =
-        machine::sim::ImageFileStorage::open(spec.image, spec.sectors, error);
-    if (!storage) return error;
-    key_ = std::make_shared<machine::sim::SimKey>(settings, storage);
+    image_ = machine::sim::ImageFileStorage::open(spec.image, spec.sectors, error);
+    if (!image_) return error;
+    key_ = std::make_shared<machine::sim::SimKey>(settings, image_);
 
     pc_ = machine::sim::SimMachine::install(spec.family);
     arrival_ = std::make_unique<KeyArrival>();
@@ -56,6 +55,8 @@ std::string SimulatedDatakite::start(const KeySpec& spec) {
     if (plugged.storageId == 0) return "the simulated key could not be plugged in";
     return {};
 }
+
+int SimulatedDatakite::WriteError() const { return image_->writeError(); }
 
 SimulatedDatakite::~SimulatedDatakite() {
     arrival_.reset();

@@ -14,6 +14,7 @@
 #include "sdk/core/DeviceHandle.h"
 
 namespace machine::sim {
+class ImageFileStorage;
 class SimKey;
 class SimMachine;
 }  // namespace machine::sim
@@ -52,6 +53,10 @@ public:
     Arrival WaitForKey(uint32_t timeoutMs) { return arrival_->WaitForKey(timeoutMs); }
     // The listener's key, once accepted.
     sdk::DeviceHandle Handle() const { return arrival_->Handle(); }
+    // Why the key was refused, once refused.
+    std::string Reason() const { return arrival_->Reason(); }
+    // The errno of the latest write its image refused; 0 when none was.
+    int WriteError() const;
     machine::sim::SimKey& Key() { return *key_; }
 
 private:
@@ -60,6 +65,7 @@ private:
 
     std::shared_ptr<machine::sim::SimMachine> pc_;
     std::shared_ptr<machine::sim::SimKey> key_;
+    std::shared_ptr<machine::sim::ImageFileStorage> image_;
     std::unique_ptr<KeyArrival> arrival_;
 };
 

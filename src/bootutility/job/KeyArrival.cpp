@@ -1,6 +1,7 @@
 #include "bootutility/job/KeyArrival.h"
 
 #include "bootutility/job/KeyDrive.h"
+#include "bootutility/job/KeyRefusalReason.h"
 #include "os/Clock.h"
 
 namespace bootutility::job {
@@ -23,7 +24,9 @@ void CKeyArrival::KeyAccepted(const sdk::DeviceHandle& key) {
     arrived_.notify_all();
 }
 
-void CKeyArrival::KeyRefused(const sdk::DeviceHandle&, KeyRefusal why) {
+void CKeyArrival::KeyRefused(const sdk::DeviceHandle& key, KeyRefusal why) {
+    // Asked while the SDK still knows the device; only the first refusal is kept.
+    std::string reason = RefusalReason(key, why, watch_.Texts());
     {
         std::lock_guard lock(mutex_);
         lastNews_ = os::tickCount64();
@@ -31,6 +34,7 @@ void CKeyArrival::KeyRefused(const sdk::DeviceHandle&, KeyRefusal why) {
         if (arrival_ != Arrival::None) return;
         arrival_ = Arrival::Refused;
         refusal_ = why;
+        reason_ = std::move(reason);
     }
     arrived_.notify_all();
 }
@@ -62,7 +66,10 @@ CKeyArrival::Arrival CKeyArrival::WaitForKey(uint32_t timeoutMs) {
                       [this] { return arrival_ != Arrival::None; });
     while (arrival_ == Arrival::Accepted && !Settled() && os::tickCount64() < deadline)
         arrived_.wait_for(lock, os::realDuration(kRecheckMs));
-    return arrival_ == Arrival::Accepted && !Settled() ? Arrival::None : arrival_;
+    if (arrival_ != Arrival::Accepted || Settled()) return arrival_;
+    // A key heard of only by its interface: the SDK turned its disk away, or it never came.
+    if (KeyRoots(key_).empty()) reason_ = "no disk of it was accepted, only its interface";
+    return Arrival::None;
 }
 
 sdk::DeviceHandle CKeyArrival::Key() const {
@@ -73,6 +80,11 @@ sdk::DeviceHandle CKeyArrival::Key() const {
 int CKeyArrival::KeysSeen() const {
     std::lock_guard lock(mutex_);
     return seen_;
+}
+
+std::string CKeyArrival::Reason() const {
+    std::lock_guard lock(mutex_);
+    return reason_;
 }
 
 KeyRefusal CKeyArrival::Refusal() const {

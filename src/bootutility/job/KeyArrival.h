@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "bootutility/job/KeyWatch.h"
 
@@ -33,6 +34,9 @@ public:
     // The accepted key; null before.
     sdk::DeviceHandle Key() const;
     KeyRefusal Refusal() const;
+    // Why the first refused device was refused (KeyRefusalReason.h), or why an accepted key
+    // never became usable (the wait's answer is None then); empty otherwise.
+    std::string Reason() const;
     // Keys connected so far, accepted or not.
     int KeysSeen() const;
     CKeyWatch& Watch() { return watch_; }
@@ -50,6 +54,7 @@ private:
     std::condition_variable arrived_;
     Arrival arrival_ = Arrival::None;
     KeyRefusal refusal_ = KeyRefusal::NotOurs;
+    std::string reason_;
     sdk::DeviceHandle key_;
     int seen_ = 0;
     uint64_t lastNews_ = 0;  // os::tickCount64() of the last callback

@@ -4,6 +4,7 @@
 #include "bootutility/job/KeyIdentity.h"
 #include "bootutility/job/LabelRules.h"
 #include "bootutility/ui/FormatterDlg.h"
+#include "bootutility/ui/UiText.h"
 #include "bootutility/ui/WindowMessages.h"
 #include "desklib/SHWinExplorer.h"
 #include "os/Clock.h"
@@ -15,6 +16,14 @@ namespace {
 
 constexpr int kWarningString = 43;
 constexpr int kWarningCaption = 47;
+
+// The refusal of a character code page 850 cannot hold, naming it in place of the text's %s.
+std::string CodePageRefusal(const std::string& character) {
+    std::string text = LoadText(job::kLabelCodePageText);
+    if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, "\"" + character + "\"");
+    return text;
+}
 
 }  // namespace
 
@@ -97,7 +106,12 @@ void CFormatterDlg::FormatError(job::FormatErrorCode code) {
 void CFormatterDlg::OnLabelChanged() {
     const std::string text = label_.GetText();
     if (job::IsLabelAccepted(text)) return;
-    messages_.Show(job::kLabelErrorText, job::kLabelErrorCaption, MessageIcon::Error);
+    if (job::CheckLabel(text) == job::LabelVerdict::OutsideCodePage) {
+        messages_.ShowText(CodePageRefusal(job::FirstOutsideCodePage(text)),
+                           LoadText(job::kLabelErrorCaption), MessageIcon::Error);
+    } else {
+        messages_.Show(job::kLabelErrorText, job::kLabelErrorCaption, MessageIcon::Error);
+    }
     // The whole label goes, not only the offending character; the empty text passes the check.
     label_.SetText("");
 }

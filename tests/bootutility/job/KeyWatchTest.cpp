@@ -9,6 +9,7 @@
 
 #include "bootutility/job/KeyArrival.h"
 #include "bootutility/job/KeyWatch.h"
+#include "common/HeldTime.h"
 #include "common/SimPc.h"
 #include "toollib/UIDocument.h"
 
@@ -167,15 +168,54 @@ TEST(KeyArrival, AnAcceptedKeyIsHandedOutWithItsDrive) {
     EXPECT_EQ(arrival.Key().Record()->DriveMask(), 1u << ('G' - 'A'));
 }
 
+// Each refusal keeps the words a front end prints after its own text.
 TEST(KeyArrival, ARefusalSaysWhy) {
+    struct RefusedCase {
+        const char* firmware;
+        const char* vendor;  // the INQUIRY vendor text; null for the key's own
+        const char* product;
+        KeyRefusal refusal;
+        const char* reason;
+    };
+    const RefusedCase cases[] = {
+        {"2.52", nullptr, nullptr, KeyRefusal::Unsupported,
+         "its firmware 2.52 is not one this utility formats (2.50, 2.51, or 2.53 and later)"},
+        {"1.11", nullptr, nullptr, KeyRefusal::Unsupported,
+         "its firmware 1.11 is not one this utility formats (2.50, 2.51, or 2.53 and later)"},
+        {"4.30", "Acme", "Pocket Drive", KeyRefusal::NotOurs,
+         "its vendor \"Acme\" and product \"Pocket Drive\" are not the accepted \"Qor\" and "
+         "\"Datakite\""},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        SimPc pc;
+        CKeyArrival arrival;
+        arrival.Start({"Qor", "Datakite"});
+        ASSERT_TRUE(pc.awaitDiscovery());
+        zdtest::KeySettings settings = datakite(c.firmware, "DK0123456789AB01");
+        if (c.vendor != nullptr) settings.inquiryVendor = c.vendor;
+        if (c.product != nullptr) settings.inquiryProduct = c.product;
+        pc.plug(SimPc::key(settings), 'E');
+        ASSERT_EQ(arrival.WaitForKey(30000), CKeyArrival::Arrival::Refused);
+        EXPECT_EQ(arrival.Refusal(), c.refusal);
+        EXPECT_EQ(arrival.Reason(), c.reason);
+        EXPECT_TRUE(arrival.Key().IsNull());
+    }
+}
+
+// A key whose disk the SDK turns away (firmware 2.53 answers INQUIRY with our own texts, which
+// its validator takes only from 2.70 on) is heard of by its interface alone: the wait ends
+// without a key, and says so.
+TEST(KeyArrival, AKeyWithoutAnAcceptedDiskSaysWhy) {
+    zdtest::HeldTime time;
+    time.drive(1);
     SimPc pc;
     CKeyArrival arrival;
     arrival.Start({"Qor", "Datakite"});
     ASSERT_TRUE(pc.awaitDiscovery());
-    pc.plug(SimPc::key(datakite("2.52", "DK0123456789AB01")), 'E');
-    ASSERT_EQ(arrival.WaitForKey(30000), CKeyArrival::Arrival::Refused);
-    EXPECT_EQ(arrival.Refusal(), KeyRefusal::Unsupported);
-    EXPECT_TRUE(arrival.Key().IsNull());
+    pc.plug(SimPc::key(datakite("2.53", "DK0123456789AB01")), 'E');
+    EXPECT_EQ(arrival.WaitForKey(30000), CKeyArrival::Arrival::None);
+    EXPECT_EQ(arrival.Reason(), "no disk of it was accepted, only its interface");
 }
 
 TEST(KeyArrival, NothingArrivesWithoutAKey) {

@@ -2,6 +2,8 @@
 // whole characters.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "common/HostTool.h"
 #include "bootutility/job/LabelRules.h"
 
@@ -36,7 +38,8 @@ TEST_P(LabelCases, VerdictAndStoredBytes) {
     const LabelCase& c = GetParam();
     EXPECT_EQ(CheckLabel(c.text), c.verdict);
     EXPECT_EQ(LabelBytes(c.text), c.bytes);
-    EXPECT_EQ(IsLabelAccepted(c.text), c.verdict != LabelVerdict::InvalidCharacter);
+    EXPECT_EQ(IsLabelAccepted(c.text),
+              c.verdict == LabelVerdict::Valid || c.verdict == LabelVerdict::TooLong);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,8 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"  IN SIDE  ", LabelVerdict::Valid, "IN SIDE"},
         LabelCase{"TWELVE CHARS", LabelVerdict::TooLong, ""},
         LabelCase{"ÉÉÉÉÉÉÉÉÉÉÉÉ", LabelVerdict::TooLong, ""},
-        LabelCase{"Price €5", LabelVerdict::InvalidCharacter, ""},  // not in code page 850
-        LabelCase{"Ωmega", LabelVerdict::InvalidCharacter, ""},
+        LabelCase{"Price €5", LabelVerdict::OutsideCodePage, ""},  // not in code page 850
+        LabelCase{"Ωmega", LabelVerdict::OutsideCodePage, ""},
+        LabelCase{"*€", LabelVerdict::OutsideCodePage, ""},  // the code page is explained first
         LabelCase{"KEY\tTAB", LabelVerdict::InvalidCharacter, ""},  // control characters
         LabelCase{"KEY\x1F", LabelVerdict::InvalidCharacter, ""},
         LabelCase{"DEL\x7F", LabelVerdict::InvalidCharacter, ""},
@@ -65,6 +69,23 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"\xC0\xAE", LabelVerdict::InvalidCharacter, ""},  // overlong full stop
         LabelCase{"\xED\xA0\x80", LabelVerdict::InvalidCharacter, ""}),  // a surrogate
     [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// The character a refusal for the code page names: the first whole one it cannot hold.
+TEST(LabelRules, TheFirstCharacterOutsideTheCodePageIsNamed) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Price €5", "€"},
+        {"ÉΩ€", "Ω"},
+        {"KEY 😀", "😀"},   // four bytes of UTF-8, one character
+        {"Straße", ""},     // all in the code page
+        {"A*B", ""},        // one of the 16 is not about the code page
+        {"caf\xC3", ""},    // malformed text has no character to name
+        {"\xED\xA0\x80", ""},
+    };
+    for (const auto& [text, named] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(bootutility::job::FirstOutsideCodePage(text), named);
+    }
+}
 
 // Every character of the code page's upper half is held, as the byte iconv gives it.
 TEST(LabelRules, CodePage850AgreesWithIconv) {

@@ -266,9 +266,12 @@ TEST_F(FormatterDlgTest, AnInvalidLabelCharacterClearsTheLabelWithAMessage) {
     EXPECT_EQ(shown[0].icon, MessageIcon::Error);
     EXPECT_EQ(dlg->LabelEdit().text(), "") << "the whole label goes";
 
-    // Set rather than typed, and a character DOS's code page cannot hold: the same.
+    // Set rather than typed, and a character DOS's code page cannot hold: it is named.
     dlg->LabelEdit().SetText("KEY\xE2\x82\xAC");  // the euro sign
-    EXPECT_EQ(shown.size(), 2u);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text, "The character \"\xE2\x82\xAC\" cannot be used: the Datakite's labels use "
+                             "code page 850, which does not hold it.");
+    EXPECT_EQ(shown[1].caption, "Label Error");
     EXPECT_EQ(dlg->LabelEdit().text(), "");
     dlg->LabelEdit().SetText("DATA KITE");
     EXPECT_EQ(shown.size(), 2u);

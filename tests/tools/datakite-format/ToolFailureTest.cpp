@@ -22,12 +22,7 @@ TEST(DatakiteFormatFailure, AWriteFailureIsToldInTerminalWordsAndASecondRunForma
     std::ostringstream out, progress;
     const dkformat::QuietDebugOutput quiet(true, progress);  // the SDK's lines stay off the output
     ScratchFolder folder;
-    dkformat::KeySpec described;
-    described.image = folder / "key.img";
-    described.sectors = 131072;
-    described.geometry = dkformat::DefaultGeometry(described.sectors);
-    described.firmware = "4.30";
-    described.serial = "DK0123456789ABCD";
+    const dkformat::KeySpec described = SixtyFourMegabyteKey(folder / "key.img");
     std::string error;
     auto key = dkformat::SimulatedDatakite::Create(described, error);
     ASSERT_TRUE(key) << error;

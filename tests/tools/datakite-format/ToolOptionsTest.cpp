@@ -123,14 +123,16 @@ TEST(ToolOptions, BadValuesAreRefusedWithTheirReason) {
         {{"--serial", "ABCDEFGHIJKLMNOPQ"}, "1 to 16 printable"},
         {{"--serial", "AB CD"}, "no blanks"},
         {{"--label", "TWELVE CHARS"}, "at most 11 characters"},
-        // The window's own refusal (string 62), for the 16 characters and for those that code
-        // page 850 cannot hold.
+        // The window's own refusal (string 62) for the 16 characters and malformed text.
         {{"--label", "A.B"}, "The following characters cannot be used *\\\":;|\\/=+?><[].,"},
         {{"--label", "A*"}, "The following characters cannot be used"},
         {{"--time-scale", "0"}, "a number from 0.001 to 1"},
         {{"--time-scale", "2"}, "a number from 0.001 to 1"},
         {{"--time-scale", "fast"}, "a number from 0.001 to 1"},
-        {{"--label", "\xE2\x82\xAC" "5"}, "The following characters cannot be used"},
+        // A character code page 850 cannot hold is named, not the 16.
+        {{"--label", "\xE2\x82\xAC" "5"},
+         "label \"\xE2\x82\xAC" "5\": the character \"\xE2\x82\xAC\" cannot stand in a label: the "
+         "key's labels use code page 850, which does not hold it"},
         {{"--label", "caf\xC3"}, "The following characters cannot be used"},
         {{"--device-flags", "1"}, "bit 0 only together with bit 1"},
         {{"--device-flags", "16"}, "0 to 15"},

@@ -182,6 +182,13 @@ TEST(DatakiteFormatProcess, RefusalsAreToldInTheApplicationsWords) {
     const RefusedCase cases[] = {
         {{"--firmware", "1.11"}, "The connected device is not supported."},
         {{"--firmware", "2.52"}, "The connected device is not supported."},
+        {{"--firmware", "2.52"},
+         "datakite-format: a device was found, but it is not a supported Datakite: its firmware "
+         "2.52 is not one this utility formats (2.50, 2.51, or 2.53 and later)\n"},
+        // Our texts in INQUIRY are taken from 2.70 on: the SDK turns this key's disk away.
+        {{"--firmware", "2.53"},
+         "datakite-format: a device was found, but it is not a supported Datakite: no disk of it "
+         "was accepted, only its interface\n"},
         {{"--write-protected"}, "The Datakite is write protected.\nPlease remove the write "
                                 "protection and restart the utility.\n"},
         {{"--private-zone-open", "--bootable"},

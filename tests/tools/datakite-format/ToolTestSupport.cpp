@@ -14,6 +14,16 @@ zdtest::ToolResult RunDatakiteFormat(const std::vector<std::string>& args) {
     return zdtest::runHostTool(command);
 }
 
+dkformat::KeySpec SixtyFourMegabyteKey(const std::filesystem::path& image) {
+    dkformat::KeySpec key;
+    key.image = image;
+    key.sectors = 131072;
+    key.geometry = dkformat::DefaultGeometry(key.sectors);
+    key.firmware = "4.30";
+    key.serial = "DK0123456789ABCD";
+    return key;
+}
+
 Sector ReadSector(const std::filesystem::path& image, uint64_t lba) {
     std::ifstream in(image, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(lba * 512));

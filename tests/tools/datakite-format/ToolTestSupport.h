@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SimulatedDatakite.h"
 #include "common/HostTool.h"
 #include "common/ScratchFolder.h"
 
@@ -13,6 +14,9 @@ namespace dktest {
 
 // Runs the datakite-format this build made; standard output and error together.
 zdtest::ToolResult RunDatakiteFormat(const std::vector<std::string>& args);
+
+// A 64 MB key with firmware 4.30 whose storage is image, for a test that runs the job itself.
+dkformat::KeySpec SixtyFourMegabyteKey(const std::filesystem::path& image);
 
 using ScratchFolder = zdtest::ScratchFolder;
 

@@ -70,7 +70,10 @@ bool ImageFileStorage::write(uint64_t lba, std::span<const uint8_t> in) {
     while (done < in.size()) {
         const ssize_t n = ::pwrite(fd_, in.data() + done, in.size() - done, offset);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            writeError_ = n < 0 ? errno : ENOSPC;  // a write of nothing: no room left
+            return false;
+        }
         done += static_cast<size_t>(n);
         offset += n;
     }

@@ -2,6 +2,7 @@
 // Key storage in a plain raw disk image: sector n lives at byte n × 512 of the file, so
 // fsck.fat, mtools and QEMU read the file directly. A missing file is created sparse; sectors
 // never written read as zeros.
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,11 +28,15 @@ public:
     uint64_t allocatedBytes() const override;
 
     const std::filesystem::path& path() const { return path_; }
+    // The errno of the latest write the file refused (ENOSPC: its file system is full); 0 when
+    // none was refused.
+    int writeError() const { return writeError_.load(); }
 
 private:
     ImageFileStorage(int fd, std::filesystem::path path);
 
     int fd_;
+    std::atomic<int> writeError_{0};
     std::filesystem::path path_;
 };
 

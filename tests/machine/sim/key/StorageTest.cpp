@@ -2,7 +2,11 @@
 // (fsck.fat and mtools are the referees).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -147,4 +151,29 @@ TEST_F(ImageFolder, ToolsReadWhatWentThroughTheKey) {
     ASSERT_EQ(run(mtools + image.string() + " ::HELLO.TXT " + back.string()), 0);
     EXPECT_EQ(fileBytes(back, 0, 100), fileBytes(text, 0, 100));
     EXPECT_EQ(fileBytes(image, 0, 2880 * 512), fileBytes(source, 0, 2880 * 512));
+}
+
+// A write the image's file system refuses keeps its errno for the tool to name the cause; the
+// file-size limit stands in for a full disk, which a test cannot make.
+TEST_F(ImageFolder, ARefusedWriteKeepsItsError) {
+    const fs::path path = dir_ / "key.img";
+    const auto storage = openImage(path, 100);
+    const Bytes data(512, 0x5A);
+    ASSERT_TRUE(storage->write(1, data));
+    EXPECT_EQ(storage->writeError(), 0);
+
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = 8 * 512;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool wroteBeyond = storage->write(50, data);
+    const bool wroteWithin = storage->write(2, data);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousSignal);
+
+    EXPECT_FALSE(wroteBeyond);
+    EXPECT_TRUE(wroteWithin);
+    EXPECT_EQ(storage->writeError(), EFBIG) << "the latest refusal is kept until another";
 }
