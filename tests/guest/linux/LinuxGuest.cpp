@@ -132,17 +132,31 @@ testing::AssertionResult LinuxMachineGuest::present(const std::vector<size_t>& k
 }
 
 // The guest shows what is plugged in: the disks (each with its node and its SCSI generic node)
-// and the keys' HID interfaces. The stick and the system disk are always there.
+// and the keys' HID interfaces. The stick and the system disk are always there. Counts alone are
+// not enough: a key pulled during a write may linger while the kernel gives up on it, so each
+// key is also looked up by its serial, with its nodes; a key not plugged in must be gone.
 testing::AssertionResult LinuxMachineGuest::settle() {
     const auto keys = std::count(plugged_.begin(), plugged_.end(), true);
     const std::string disks = std::to_string(keys + 2);
+    std::string perKey;
+    for (size_t k = 0; k < plugged_.size(); ++k) {
+        perKey += "n=$(zd_nodes " + std::string(serialOf(k)) + "); set -- $n; ";
+        if (!plugged_[k]) {
+            perKey += "[ -z \"$n\" ] || ok=0; ";
+            continue;
+        }
+        perKey += "[ $# -eq 3 ] && [ -e /dev/$1 ] && [ -e /dev/$2 ] && [ -e /dev/$3 ] || ok=0; ";
+    }
     const GuestResult r = guest_->run(
+        keyNodeShellHelpers() +
         "i=0; while :; do d=0; s=0; for b in /sys/block/sd*; do [ -e \"/dev/${b##*/}\" ] && "
         "d=$((d+1)); ls $b/device/scsi_generic >/dev/null 2>&1 && s=$((s+1)); done; "
-        "h=$(ls /dev/hidraw* 2>/dev/null | wc -l); [ $d -eq " + disks + " ] && [ $s -eq " +
-        disks + " ] && [ $h -eq " + std::to_string(keys) + " ] && exit 0; "
-        "i=$((i+1)); [ $i -gt 600 ] && { echo \"disks $d, sg $s, hidraw $h\"; exit 1; }; "
-        "sleep 0.1; done");
+        "h=$(ls /dev/hidraw* 2>/dev/null | wc -l); ok=1; " + perKey + "[ $ok -eq 1 ] && [ $d -eq " +
+        disks + " ] && [ $s -eq " + disks + " ] && [ $h -eq " + std::to_string(keys) +
+        " ] && exit 0; "
+        "i=$((i+1)); [ $i -gt 600 ] && { echo \"disks $d, sg $s, hidraw $h, keys by serial $ok\"; "
+        "exit 1; }; sleep 0.1; done",
+        As::Root, std::chrono::seconds(120));
     if (r.status == 0) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "the guest shows " << r.out << r.err << " for "
                                        << keys << " keys";
