@@ -60,10 +60,8 @@ TEST(DatakiteFormatCause, AKeyThatWentAwayIsTheCause) {
         ScratchFolder folder;
         const dkformat::KeySpec described = SixtyFourMegabyteKey(folder / "key.img");
         std::string error;
-        auto key = dkformat::SimulatedDatakite::Create(described, error);
+        auto key = AcceptedKey(described, error);
         ASSERT_TRUE(key) << error;
-        ASSERT_EQ(key->WaitForKey(dkformat::kKeyArrivalTimeoutMs),
-                  dkformat::SimulatedDatakite::Arrival::Accepted);
         if (c.pulled) {
             key->Key().goAwayDuringWriteTo(100);  // within the FATs
         } else {

@@ -24,10 +24,8 @@ TEST(DatakiteFormatFailure, AWriteFailureIsToldInTerminalWordsAndASecondRunForma
     ScratchFolder folder;
     const dkformat::KeySpec described = SixtyFourMegabyteKey(folder / "key.img");
     std::string error;
-    auto key = dkformat::SimulatedDatakite::Create(described, error);
+    auto key = AcceptedKey(described, error);
     ASSERT_TRUE(key) << error;
-    ASSERT_EQ(key->WaitForKey(dkformat::kKeyArrivalTimeoutMs),
-              dkformat::SimulatedDatakite::Arrival::Accepted);
     dkformat::ToolOptions options;
     options.label = "AGAIN";
 

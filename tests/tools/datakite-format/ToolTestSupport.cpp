@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "FormatCommand.h"
 #include "common/FatCheck.h"
 
 namespace dktest {
@@ -21,6 +22,18 @@ dkformat::KeySpec SixtyFourMegabyteKey(const std::filesystem::path& image) {
     key.geometry = dkformat::DefaultGeometry(key.sectors);
     key.firmware = "4.30";
     key.serial = "DK0123456789ABCD";
+    return key;
+}
+
+std::unique_ptr<dkformat::SimulatedDatakite> AcceptedKey(const dkformat::KeySpec& described,
+                                                         std::string& error) {
+    auto key = dkformat::SimulatedDatakite::Create(described, error);
+    if (!key) return nullptr;
+    if (key->WaitForKey(dkformat::kKeyArrivalTimeoutMs) !=
+        dkformat::SimulatedDatakite::Arrival::Accepted) {
+        error = "the simulated key was not accepted";
+        return nullptr;
+    }
     return key;
 }
 

@@ -3,6 +3,7 @@
 // records read back from an image, and the independent readers (fsck.fat, mtools) on it.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ zdtest::ToolResult RunDatakiteFormat(const std::vector<std::string>& args);
 
 // A 64 MB key with firmware 4.30 whose storage is image, for a test that runs the job itself.
 dkformat::KeySpec SixtyFourMegabyteKey(const std::filesystem::path& image);
+
+// The simulated key of described, plugged in and accepted by the tool's key watch; null, with
+// the reason in error, when it is not made or not accepted.
+std::unique_ptr<dkformat::SimulatedDatakite> AcceptedKey(const dkformat::KeySpec& described,
+                                                         std::string& error);
 
 using ScratchFolder = zdtest::ScratchFolder;
 
