@@ -32,6 +32,7 @@ void CBootFormatJob::OnSuccess() {
 }
 
 bool CBootFormatJob::WriteSystemFiles() {
+    if (!KeyReadyAgain()) return false;
     const std::string root = KeyRoot();
     if (!job::WriteSystemFiles(root, [this] { return !OtherDeviceAtDrive(); })) return false;
     return LabelSetOrKeyStays(SetKeyLabel());

@@ -20,8 +20,8 @@ protected:
     void RunBootableFormat() override;
 
 private:
-    // The system files, then the label (whose result does not count). False when a file could
-    // not be written.
+    // Once the key answers again, the system files, then the label (whose result does not
+    // count). False when the key does not come back or a file could not be written.
     bool WriteSystemFiles();
 };
 

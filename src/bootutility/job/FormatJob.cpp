@@ -189,7 +189,11 @@ bool CFormatJob::RunPlainFormat() {
     if (label.empty()) request.SetWriteLabelEntry(0);
     // A refused or failed format leaves the key as it is: no label either.
     if (FormatWithRetries(advanced, request) != sdk::kResultSuccess) return false;
-    // The engine wrote the label entry; a key still busy after its format may refuse the label
+    if (!KeyReadyAgain()) {
+        Fail(kFormatErrorGeneral);
+        return false;
+    }
+    // The engine wrote the label entry; a key that answers again may still refuse the label
     // here, which is no failure. Another device at the drive is: the key went.
     const bool labelled = SetKeyLabel();
     if (!labelled && OtherDeviceAtDrive()) Fail(kFormatErrorGeneral);
@@ -221,6 +225,10 @@ sdk::SdkResult CFormatJob::FormatWithRetries(sdk::AdvancedApiHolder& advanced,
 }
 
 std::string CFormatJob::KeyRoot() const { return FirstRoot(KeyRoots(key_)); }
+
+bool CFormatJob::KeyReadyAgain() const {
+    return !OtherDeviceAtDrive() && sdk::WaitUntilReady(key_) == sdk::kResultSuccess;
+}
 
 bool CFormatJob::SetKeyLabel() const {
     const std::string root = KeyRoot();

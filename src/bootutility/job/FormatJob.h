@@ -120,6 +120,11 @@ protected:
     bool OtherDeviceAtDrive() const;
     // The key's first root ("E:\"), empty when the key has no drive.
     std::string KeyRoot() const;
+    // Whether the key answers sector requests again after the engine's FormatDone (it rebuilds
+    // its tables meanwhile), within the SDK's readiness bound. False, without asking, when
+    // another device answers at the drive. A key that never comes back was not formatted well:
+    // its volume cannot be labelled or written.
+    bool KeyReadyAgain() const;
     // SetVolumeLabel of the key's root to the job's label, as the format writes it; never on
     // another device at the drive.
     bool SetKeyLabel() const;

@@ -13,6 +13,7 @@
 #include "machine/linux/DiskStorage.h"
 #include "machine/linux/LinuxStorage.h"
 #include "machine/linux/MountTable.h"
+#include "machine/linux/UnitReady.h"
 
 namespace machine::linuxhost {
 
@@ -50,12 +51,18 @@ bool systemSpace(DiskSpace& out) {
 }  // namespace
 
 // The FAT volume of a key's drive, mounted from its disk node; null (last error set) when there
-// is none to use now. Writing needs the disk held exclusively or no partition of it mounted:
-// nothing is written behind a mounted file system's back.
+// is none to use now, or the key says it is not ready. Writing needs the disk held exclusively
+// or no partition of it mounted: nothing is written behind a mounted file system's back.
 std::shared_ptr<fat::FatVolume> LinuxStorage::fileSystemAt(char letter, bool forWriting) {
     const auto disk = devices_.diskAt(letter);
     if (!disk) {
         setLastError(letter == DriveLetters::kSystemLetter ? kErrorAccessDenied : kErrorPathNotFound);
+        return nullptr;
+    }
+    // Asked before every use, not only the first: a key is not ready for a while after its
+    // format, and one that never comes back would hold each read for minutes.
+    if (askUnitReady(disk->sgNode) == UnitReadiness::NotReady) {
+        setLastError(kErrorNotReady);
         return nullptr;
     }
     std::lock_guard lock(mutex_);

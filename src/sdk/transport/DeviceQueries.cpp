@@ -1,5 +1,5 @@
 // The facade's queries that ask the key itself: capacity (the key's, its volume's), device
-// flags, feature flag.
+// flags, feature flag, readiness.
 #include "sdk/transport/DeviceQueries.h"
 
 #include <bit>
@@ -10,8 +10,10 @@
 #include "sdk/core/Facade.h"
 #include "sdk/transport/ByteFields.h"
 #include "sdk/transport/DeviceFile.h"
+#include "sdk/transport/ScsiExecutorChoice.h"
 #include "sdk/transport/SectorAccessInstance.h"
 #include "sdk/transport/SendVendorCommand.h"
+#include "sdk/transport/WaitForReady.h"
 
 namespace sdk {
 
@@ -94,6 +96,18 @@ SdkResult GetFeatureFlag(const DeviceHandle& device, bool* flag) {
     if (!Send(record, file, query)) return kResultDeviceError;
     *flag = (GetLe32(query.Data() + 8) >> 1 & 1u) != 0;
     return kResultSuccess;
+}
+
+SdkResult WaitUntilReady(const DeviceHandle& device) {
+    if (device.IsNull()) return kResultNoDevice;
+    DeviceFile file(device.Record());
+    // Opened as the format engine opens the key.
+    if (file.Open(kPathKindRemovable) == machine::kInvalidHandle &&
+        file.Open(kPathKindAny) == machine::kInvalidHandle)
+        return kResultDeviceError;
+    return WaitForReady(file.Handle(), ScsiExecutorChoice::Instance().PlatformType())
+               ? kResultSuccess
+               : kResultDeviceError;
 }
 
 }  // namespace sdk

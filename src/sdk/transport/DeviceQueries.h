@@ -26,5 +26,9 @@ SdkResult GetVolumeCapacity(const DeviceHandle& device, std::optional<uint64_t>*
 SdkResult GetDeviceFlags(const DeviceHandle& device, uint32_t* flags);
 // Bit 1 of the feature query's word at offset 8 (0x004A); 21 below firmware 3.0.
 SdkResult GetFeatureFlag(const DeviceHandle& device, bool* flag);
+// Waits until the key answers sector requests again (WaitForReady, with its bound), as a key
+// must after FormatDone before its volume is used: 0 when it does, 3 when it cannot be opened or
+// is still not ready at the bound.
+SdkResult WaitUntilReady(const DeviceHandle& device);
 
 }  // namespace sdk

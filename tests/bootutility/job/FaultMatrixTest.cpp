@@ -100,6 +100,12 @@ std::function<bool(const IoRequestRecord&)> nthWriteTo(uint32_t lba, int nth) {
     };
 }
 
+// The FormatDone vendor command, once the key took it.
+bool formatDoneSent(const IoRequestRecord& r) {
+    return r.succeeded && r.cdb.size() >= 3 && r.cdb[0] == 0xFF && r.cdb[1] == 0x43 &&
+           r.cdb[2] == 0x00;
+}
+
 const Regions kAt = FaultBench::regions();
 constexpr uint32_t kDay = 24u * 3600 * 1000;
 
@@ -136,6 +142,14 @@ const Row kRows[] = {
      kFormatErrorGeneral},
     {"NeverReadyAgainBootable", true,
      [](FaultRows& m) { m.at(nthWriteTo(kAt.root, 1), [&m] { m.key->makeNotReady(kDay); }); },
+     kFormatErrorGeneral},
+    // The key takes FormatDone and then never answers READY again: its volume cannot be
+    // labelled or written, so the format did not end well.
+    {"NeverReadyAfterFormatDonePlain", false,
+     [](FaultRows& m) { m.at(formatDoneSent, [&m] { m.key->makeNotReady(kDay); }); },
+     kFormatErrorGeneral},
+    {"NeverReadyAfterFormatDoneBootable", true,
+     [](FaultRows& m) { m.at(formatDoneSent, [&m] { m.key->makeNotReady(kDay); }); },
      kFormatErrorGeneral},
     // Another maker's stick at the key's letter right after the key is pulled. The SDK may keep
     // the pulled key connected (the system announces no removal of a letter that answers

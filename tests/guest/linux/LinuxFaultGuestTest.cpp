@@ -52,6 +52,29 @@ std::string writeFailedInTheFat(const std::string& log) {
     return "no refused write over sector " + std::to_string(kFailingLba);
 }
 
+bool isFormatDone(const std::string& line) {
+    return line.find(" cdb=ff4300") != std::string::npos;
+}
+
+// FormatDone went through, and afterwards the key said it was not ready and took no write.
+std::string neverReadyAfterFormatDone(const std::string& log) {
+    std::istringstream in(log);
+    bool done = false;
+    bool notReady = false;
+    for (std::string line; std::getline(in, line);) {
+        if (isFormatDone(line)) {
+            if (line.find("status=good") == std::string::npos) return "FormatDone: " + line;
+            done = true;
+        } else if (done && isWrite(line)) {
+            return "a write after FormatDone: " + line;
+        } else if (done && line.find("status=check sense=02/04/01") != std::string::npos) {
+            notReady = true;
+        }
+    }
+    if (!done) return "no FormatDone";
+    return notReady ? std::string() : "never asked after FormatDone";
+}
+
 struct FaultCase {
     const char* name;
     size_t key;
@@ -62,12 +85,13 @@ TEST_F(LinuxMachineGuest, AFaultOfTheKeyDuringTheFormatEndsInOneErrorAndTouchesN
     const FaultCase cases[] = {
         {"pulled out within the first FAT", kVanishingKey, vanishedMidFormat},
         {"a write failing in the first FAT", kFailingKey, writeFailedInTheFat},
+        {"never ready again after FormatDone", kNeverReadyKey, neverReadyAfterFormatDone},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(present({c.key}));
         std::vector<std::string> others;
-        for (const size_t k : {kKey, kProtectedKey, kVanishingKey, kFailingKey})
+        for (const size_t k : {kKey, kProtectedKey, kVanishingKey, kFailingKey, kNeverReadyKey})
             others.push_back(k == c.key ? std::string() : fileBytes(image(k)));
 
         const GuestResult r = format("auto --yes --label FAULTY");
