@@ -254,16 +254,27 @@ const Row kFamilyRows[] = {rowNamed("PulledWithinTheFats"), rowNamed("PulledDuri
                            rowNamed("WriteFailsInFat2"),
                            rowNamed("ForeignStickTakesTheLetterBeforeTheSystemFiles")};
 
+std::string familyRowName(const ::testing::TestParamInfo<std::tuple<Family, Row>>& info) {
+    std::string family;
+    for (char c : machine::sim::familyInfo(std::get<0>(info.param)).name)
+        if (std::isalnum(static_cast<unsigned char>(c))) family += c;
+    return "Win" + family + "_" + std::get<1>(info.param).name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultsOnFamilies,
     ::testing::Combine(::testing::Values(Family::Win2000Sp4, Family::Win98SE, Family::WinMe),
                        ::testing::ValuesIn(kFamilyRows)),
-    [](const auto& info) {
-        std::string family;
-        for (char c : machine::sim::familyInfo(std::get<0>(info.param)).name)
-            if (std::isalnum(static_cast<unsigned char>(c))) family += c;
-        return "Win" + family + "_" + std::get<1>(info.param).name;
-    });
+    familyRowName);
+
+// A key that never answers after FormatDone, where the SDK sends FormatDone (on Windows 98 SE
+// the driver does that itself), asked through pass-through (2000) and ASPI (Me).
+INSTANTIATE_TEST_SUITE_P(
+    AfterFormatDone, FaultsOnFamilies,
+    ::testing::Combine(::testing::Values(Family::Win2000Sp4, Family::WinMe),
+                       ::testing::Values(rowNamed("NeverReadyAfterFormatDonePlain"),
+                                         rowNamed("NeverReadyAfterFormatDoneBootable"))),
+    familyRowName);
 
 }  // namespace
 }  // namespace jobtest

@@ -3,9 +3,9 @@
 #include "JobFixture.h"
 #include "KeyImage.h"
 
-#include "bootutility/job/SystemFiles.h"
 #include "machine/LastError.h"
 #include "machine/SystemErrors.h"
+#include "sdk/transport/WaitForReady.h"
 
 #include <stdexcept>
 #include <thread>
@@ -15,8 +15,8 @@ namespace {
 
 using namespace bootutility::job;
 
-// Later than the four attempts to create a system file reach.
-constexpr uint32_t kTooLateForTheSystemFiles = 4 * kFileRetryMs + 500;
+// Later than the job waits for the key to answer again after its FormatDone.
+constexpr uint32_t kTooLateForTheSystemFiles = sdk::kReadyWaitLimitMs + 500;
 
 TEST_F(JobTest, EachRunReportsAFailureEvenAfterAnEarlierOneWasReported) {
     KeySettings settings = keySettings(65536);
@@ -29,8 +29,8 @@ TEST_F(JobTest, EachRunReportsAFailureEvenAfterAnEarlierOneWasReported) {
                                                     {kReportError, 0, 0, 0}}));
 }
 
-// The key comes back later than the four attempts to create a file reach: no system file, one
-// general failure after the attempts.
+// The key comes back later than the job waits for it: no system file, one general failure
+// after the wait.
 TEST_F(JobTest, AKeyThatStaysNotReadyGetsNoSystemFiles) {
     KeySettings settings = keySettings(65536);
     settings.notReadyMsAfterFormatDone = kTooLateForTheSystemFiles;
@@ -38,7 +38,7 @@ TEST_F(JobTest, AKeyThatStaysNotReadyGetsNoSystemFiles) {
     run(true);
     const auto finals = target.finals();
     ASSERT_EQ(finals, (std::vector<Posted>{{kReportError, kFormatErrorGeneral, 0, 0}}));
-    EXPECT_GE(finals[0].tick - lockTicks().back(), 4 * kFileRetryMs);
+    EXPECT_GE(finals[0].tick - lockTicks().back(), sdk::kReadyWaitLimitMs);
     key->makeNotReady(0);
     machine::Handle probe = stack().createFile("E:\\QORBIO.COM", machine::kGenericRead, 0,
                                                machine::kOpenExisting, 0);
