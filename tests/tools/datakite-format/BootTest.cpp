@@ -46,7 +46,7 @@ TEST(DatakiteFormatBoot, BuiltInLoadersStartIoSys) {
     ASSERT_TRUE(copyIn(image, ioSys, "IO.SYS"));
     ASSERT_TRUE(copyIn(image, msdosSys, "MSDOS.SYS"));
     const FsckResult fsck = CheckPartition(image);
-    EXPECT_EQ(fsck.remarks, ExpectedFsckRemarks("BOOTTEST")) << fsck.output;
+    EXPECT_TRUE(fsck.remarks.empty()) << fsck.output;
 
     const std::string started = bootScreen(image, "IO.SYS FIXTURE OK");
     EXPECT_EQ(started.find("Invalid system disk"), std::string::npos) << started;

@@ -41,7 +41,7 @@ TEST(DatakiteFormatFailure, AWriteFailureIsToldInTerminalWordsAndASecondRunForma
     EXPECT_EQ(again.str(), "Your Datakite was formated successfully. \n");
     key.reset();
     const FsckResult fsck = CheckPartition(folder / "key.img");
-    EXPECT_EQ(fsck.remarks, ExpectedFsckRemarks("AGAIN")) << fsck.output;
+    EXPECT_TRUE(fsck.remarks.empty()) << fsck.output;
 }
 
 }  // namespace

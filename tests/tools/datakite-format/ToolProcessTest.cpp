@@ -16,18 +16,19 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// The image fsck.fat accepts but for the expected label remark, and mtools reads.
-void expectReadable(const std::filesystem::path& image, const std::string& label,
-                    bool labelEntry = true) {
+// The image fsck.fat accepts without a remark, and mtools reads with its label. The system's
+// label step after the engine sets the label in the root directory and in the boot sector alike,
+// whatever label entry the engine wrote.
+void expectReadable(const std::filesystem::path& image, const std::string& label) {
     const FsckResult fsck = CheckPartition(image);
-    EXPECT_EQ(fsck.remarks, ExpectedFsckRemarks(label, labelEntry)) << fsck.output;
-    EXPECT_EQ(fsck.exitCode, fsck.remarks.empty() ? 0 : 1) << fsck.output;
+    EXPECT_TRUE(fsck.remarks.empty()) << fsck.output;
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
     const auto info = Mtools(image, "minfo");
     EXPECT_EQ(info.exitCode, 0) << info.output;
     const auto dir = Mtools(image, "mdir");
     EXPECT_EQ(dir.exitCode, 0) << dir.output;
-    const bool shown = !label.empty() && labelEntry;
-    EXPECT_TRUE(contains(dir.output, shown ? "Volume in drive : is " + label : "has no label"))
+    EXPECT_TRUE(contains(dir.output,
+                         label.empty() ? "has no label" : "Volume in drive : is " + label))
         << dir.output;
 }
 
@@ -57,7 +58,6 @@ struct LayoutCase {
     const char* what;
     Args options;
     std::string label;
-    bool labelEntry;
     uint32_t start;        // partition's first sector
     uint32_t sectors;      // partition's length
     uint8_t bootIndicator;
@@ -68,20 +68,20 @@ struct LayoutCase {
 // Options that change the layout, each visible in the records and accepted by the referees.
 TEST(DatakiteFormatProcess, OptionsShapeTheLayout) {
     const LayoutCase cases[] = {
-        {"plain format", {"--size", "64M", "--label", "DATAKITE"}, "DATAKITE", true, 63, 131009,
+        {"plain format", {"--size", "64M", "--label", "DATAKITE"}, "DATAKITE", 63, 131009,
          0x00, 16, 4},
-        {"active", {"--size", "64M", "--active"}, "", false, 63, 131009, 0x80, 16, 4},
+        {"active", {"--size", "64M", "--active"}, "", 63, 131009, 0x80, 16, 4},
         {"key reports no geometry", {"--size", "64M", "--geometry", "0/0/0", "--label", "ZERO"},
-         "ZERO", true, 63, 131009, 0x00, 6, 4},
-        {"255 heads", {"--size", "250000s", "--geometry", "15/255/63", "--label", "K"}, "K", true,
+         "ZERO", 63, 131009, 0x00, 6, 4},
+        {"255 heads", {"--size", "250000s", "--geometry", "15/255/63", "--label", "K"}, "K",
          63, 249937, 0x00, 255, 8},
         {"custom geometry", {"--size", "32M", "--custom-geometry", "6/32", "--label", "SIX"},
-         "SIX", true, 32, 65504, 0x00, 6, 2},
+         "SIX", 32, 65504, 0x00, 6, 2},
         {"no label entry", {"--size", "8M", "--label", "DATAKITE", "--no-label-entry"},
-         "DATAKITE", false, 63, 16321, 0x00, 16, 8},
-        {"FAT12", {"--size", "4M", "--label", "SMALL"}, "SMALL", true, 63, 8129, 0x00, 16, 4},
+         "DATAKITE", 63, 16321, 0x00, 16, 8},
+        {"FAT12", {"--size", "4M", "--label", "SMALL"}, "SMALL", 63, 8129, 0x00, 16, 4},
         // The FAT16 cluster limit: the rest of the key stays unpartitioned.
-        {"4 GiB key", {"--size", "4G", "--label", "BIG"}, "BIG", true, 63, 2097344, 0x00, 16, 32},
+        {"4 GiB key", {"--size", "4G", "--label", "BIG"}, "BIG", 63, 2097344, 0x00, 16, 32},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,7 +106,7 @@ TEST(DatakiteFormatProcess, OptionsShapeTheLayout) {
         EXPECT_EQ(Le16(boot, 0x1A), c.heads);
         EXPECT_EQ(Le32(boot, 0x1C), c.start);
         EXPECT_EQ(boot[0x0D], c.sectorsPerCluster);
-        expectReadable(image, c.label, c.labelEntry);
+        expectReadable(image, c.label);
     }
 }
 
@@ -156,12 +156,12 @@ TEST(DatakiteFormatProcess, BootSectorFileAndReuse) {
     EXPECT_TRUE(codeKept()) << "the key's records are reused";
     expectReadable(image, "AGAIN");
 
-    // Reused records take the request's label entry as fresh ones do: none when asked for none,
-    // and none for no label.
+    // Reused records without the engine's label entry: the system's label step sets it; and
+    // no label at all.
     run = RunDatakiteFormat({"--image", image.string(), "--label", "AGAIN", "--no-label-entry"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(codeKept());
-    expectReadable(image, "AGAIN", false);
+    expectReadable(image, "AGAIN");
     run = RunDatakiteFormat({"--image", image.string()});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     expectReadable(image, "");

@@ -79,18 +79,6 @@ FsckResult CheckPartition(const std::filesystem::path& image) {
     return result;
 }
 
-std::vector<std::string> ExpectedFsckRemarks(const std::string& label, bool labelEntry) {
-    if (label.empty() || !labelEntry) {
-        return {"Label '" + label + "' stored in boot sector is not valid.",
-                "  Auto-removing label from boot sector.", "Leaving filesystem unchanged."};
-    }
-    if (label.size() == 11) return {};
-    return {"Volume label '" + label + "' stored in root directory and label '" + label +
-                "' stored in boot sector and different.",
-            "  Auto-copying volume label from root directory to boot sector.",
-            "Leaving filesystem unchanged."};
-}
-
 zdtest::ToolResult Mtools(const std::filesystem::path& image, const std::string& command,
                           const std::vector<std::string>& args) {
     const Partition p = FirstPartition(image);

@@ -49,11 +49,6 @@ struct FsckResult {
 };
 FsckResult CheckPartition(const std::filesystem::path& image);
 
-// The one remark fsck.fat makes about our label: the boot sector holds a short label followed by
-// zero bytes, the root directory blank-padded, which it reads as two labels (none for 11
-// characters). Without a label, the boot sector's 11 zero bytes are no valid label.
-std::vector<std::string> ExpectedFsckRemarks(const std::string& label, bool labelEntry = true);
-
 // An mtools command on the partition ("mdir", "minfo", ...), with args after the image.
 zdtest::ToolResult Mtools(const std::filesystem::path& image, const std::string& command,
                           const std::vector<std::string>& args = {"::"});
