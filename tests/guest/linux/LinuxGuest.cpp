@@ -27,6 +27,7 @@ const std::vector<KeyRole>& keyRoles() {
         {"LNX0000000000003",
          {"--size", "16M", "--vanish-at-write", std::to_string(kVanishingWrite)}},
         {"LNX0000000000004", {"--size", "16M", "--fail-write-at", std::to_string(kFailingLba)}},
+        {"LNX0000000000005", {"--size", "8M", "--firmware", "2.52"}},
     };
     return roles;
 }
