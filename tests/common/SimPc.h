@@ -67,6 +67,12 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return pc->notificationHub().windowCount() != 0;
     }
+    // A program run that ends and another that starts on the same PC: the SDK forgets its keys,
+    // the machine's memory of keys seen keeps them.
+    void restartSdk() {
+        sdk::SdkFini();
+        startSdk();
+    }
     PluggedDevice plugMouse() { return board_->plugHid(machine::sim::SimPlugBoard::mouse()); }
     void unplug(PluggedDevice& device) { board_->unplug(device); }
 

@@ -2,6 +2,7 @@
 
 #include "SimulatedDatakite.h"
 #include "machine/sim/key/ImageFileStorage.h"
+#include "machine/sim/key/KeyIdentity.h"
 #include "machine/sim/plug/FactoryVolume.h"
 #include "machine/sim/plug/SimPlugBoard.h"
 #include "os/UserFolders.h"
@@ -11,8 +12,12 @@ namespace zdsim {
 namespace {
 
 namespace fs = std::filesystem;
+using machine::sim::inquiryProductOf;
+using machine::sim::inquiryVendorOf;
 using machine::sim::KeySettings;
 using machine::sim::SimKey;
+using machine::sim::usbManufacturerOf;
+using machine::sim::usbProductOf;
 
 constexpr uint32_t kFactoryVolumeSerial = 0x1A2B3C4D;
 
@@ -23,7 +28,7 @@ std::string sizeText(uint32_t sectors) {
 
 std::string describeKey(const DeviceSpec& spec) {
     const KeySettings& s = spec.settings;
-    std::string text = s.inquiryVendor + " " + s.inquiryProduct + ", " + sizeText(s.sectorCount) +
+    std::string text = usbManufacturerOf(s) + " " + usbProductOf(s) + ", " + sizeText(s.sectorCount) +
                        ", firmware " + s.firmware + ", serial " + s.serial;
     if (s.writeProtected) text += ", write protected";
     if (s.privateZoneOpen) text += ", private zone open";
@@ -85,8 +90,8 @@ std::string PrepareDevices(const std::vector<DeviceSpec>& specs, const fs::path&
                 break;
             case DeviceKind::Stick:
                 d.key = std::make_shared<SimKey>(spec.settings);
-                d.description = "another maker's stick (" + spec.settings.inquiryVendor + " " +
-                                spec.settings.inquiryProduct + ")";
+                d.description = "another maker's stick (" + inquiryVendorOf(spec.settings) + " " +
+                                inquiryProductOf(spec.settings) + ")";
                 giveFactoryVolume(d, *d.key->storage());
                 break;
             case DeviceKind::Mouse:

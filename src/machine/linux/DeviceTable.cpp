@@ -17,16 +17,6 @@ DeviceMessage volumeMessage(uint32_t event, char letter) {
     return m;
 }
 
-DeviceMessage interfaceMessage(uint32_t event, const std::string& path) {
-    DeviceMessage m;
-    m.message = kWmDeviceChange;
-    m.event = event;
-    m.deviceType = kDbtDevTypDeviceInterface;
-    m.classGuid = kHidClassGuid;
-    m.path = path;
-    return m;
-}
-
 template <typename T, typename Key>
 bool contains(const std::vector<T>& list, const Key& key, std::string T::*field) {
     return std::any_of(list.begin(), list.end(), [&](const T& t) { return t.*field == key; });
@@ -114,6 +104,13 @@ std::optional<char> DeviceTable::letterOfDevice(uint32_t major, uint32_t minor) 
         if (ours) return letters_.letterOf(disk.name);
     }
     return std::nullopt;
+}
+
+std::vector<std::string> DeviceTable::hidNodes() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> nodes;
+    for (const UsbHid& hid : snapshot_.hids) nodes.push_back(hid.node);
+    return nodes;
 }
 
 bool DeviceTable::hasHid(const std::string& node) const {

@@ -37,6 +37,8 @@ public:
     // The drive of a disk or partition by device number; none when it is no USB disk's.
     std::optional<char> letterOfDevice(uint32_t major, uint32_t minor) const;
     bool hasHid(const std::string& node) const;
+    // The HID interfaces' nodes, as their paths.
+    std::vector<std::string> hidNodes() const;
 
 private:
     mutable std::mutex mutex_;

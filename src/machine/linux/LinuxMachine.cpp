@@ -20,6 +20,7 @@ LinuxMachine::LinuxMachine()
     storage_ = std::make_unique<LinuxStorage>(*devices_);
     hid_ = std::make_unique<LinuxHid>(*devices_);
     devices_->setDiskGone([this](char letter) { storage_->forgetDrive(letter); });
+    notifications_->setPresentInterfaces([this] { return devices_->hidNodes(); });
     devices_->startWatching();
 }
 

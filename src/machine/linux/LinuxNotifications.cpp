@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <deque>
 
+#include "machine/Hid.h"
+
 namespace machine::linuxhost {
 
 namespace {
@@ -19,6 +21,7 @@ bool sameClass(const std::string& a, const std::string& b) {
 struct LinuxNotifications::Hub {
     std::mutex mutex;
     std::vector<Window*> windows;
+    std::function<std::vector<std::string>()> present;
 };
 
 class LinuxNotifications::Window : public NotificationWindow {
@@ -32,8 +35,18 @@ public:
         std::erase(hub_->windows, this);
     }
     bool registerDeviceInterface(const std::string& classGuid) override {
+        std::function<std::vector<std::string>()> present;
+        {
+            std::lock_guard lock(hub_->mutex);
+            present = hub_->present;
+        }
+        const std::vector<std::string> paths = present ? present() : std::vector<std::string>{};
         std::lock_guard lock(hub_->mutex);
         interfaceClass_ = classGuid;
+        // An arrival posted meanwhile may come twice; the listener merges the two.
+        if (sameClass(classGuid, kHidClassGuid))
+            for (const std::string& path : paths)
+                queue_.push_back(interfaceMessage(kDbtDeviceArrival, path));
         return true;
     }
     void unregisterDeviceInterface() override {
@@ -66,6 +79,21 @@ LinuxNotifications::~LinuxNotifications() = default;
 
 std::unique_ptr<NotificationWindow> LinuxNotifications::createWindow(const std::string&) {
     return std::make_unique<Window>(hub_);
+}
+
+void LinuxNotifications::setPresentInterfaces(std::function<std::vector<std::string>()> present) {
+    std::lock_guard lock(hub_->mutex);
+    hub_->present = std::move(present);
+}
+
+DeviceMessage interfaceMessage(uint32_t event, const std::string& path) {
+    DeviceMessage m;
+    m.message = kWmDeviceChange;
+    m.event = event;
+    m.deviceType = kDbtDevTypDeviceInterface;
+    m.classGuid = kHidClassGuid;
+    m.path = path;
+    return m;
 }
 
 void LinuxNotifications::post(const DeviceMessage& message) {

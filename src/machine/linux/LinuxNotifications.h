@@ -1,8 +1,13 @@
 #pragma once
 // Device notifications on the real machine: every hidden window keeps its own queue; volume
 // messages reach every window, HID interface messages the windows registered for the class.
+// A window that registers for the HID class first hears of the interfaces already present, as
+// arrivals: a key plugged in before the program started is then known by its interface too,
+// not by its disk alone.
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "machine/DeviceNotifications.h"
@@ -17,11 +22,16 @@ public:
 
     // Queues the message on the windows it reaches.
     void post(const DeviceMessage& message);
+    // The paths of the HID interfaces present now (called outside the windows' lock).
+    void setPresentInterfaces(std::function<std::vector<std::string>()> present);
 
 private:
     struct Hub;
     class Window;
     std::shared_ptr<Hub> hub_;
 };
+
+// An interface arrival or removal as the windows receive it.
+DeviceMessage interfaceMessage(uint32_t event, const std::string& path);
 
 }  // namespace machine::linuxhost

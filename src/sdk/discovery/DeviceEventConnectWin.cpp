@@ -4,9 +4,11 @@
 #include "sdk/core/Facade.h"
 #include "sdk/discovery/DeviceEventConnectWinMe.h"
 #include "sdk/discovery/DeviceValidation.h"
+#include "sdk/discovery/FamilyNames.h"
 #include "sdk/core/PlatformInfo.h"
 #include "sdk/core/RawDiskAccess.h"
 #include "sdk/discovery/SeenKeys.h"
+#include "sdk/discovery/ZAVADOV.h"
 #include "sdk/support/Log.h"
 
 namespace sdk {
@@ -109,6 +111,7 @@ bool CDeviceEventConnectWin::TestReady() {
         }
         return false;
     }
+    if (AwaitsItsInterface(record, elapsed < limit)) return false;
     bool known = true;
     if (HasRawDiskAccess() || record.DeviceType() != kDeviceTypeRemovable) {
         known = SeenKeys::IsKnown(record);
@@ -122,6 +125,16 @@ bool CDeviceEventConnectWin::TestReady() {
         SeenKeys::Remember(record);
     }
     return true;
+}
+
+// A disk that names only its flash family waits, within its time limit, for the key's interface:
+// the key is then first known by the names it is sold under, which its record keeps when the disk
+// joins it. Where no interface is ever announced, or none comes in time, the disk goes alone.
+bool CDeviceEventConnectWin::AwaitsItsInterface(const DeviceRecord& record, bool inTime) const {
+    if (!inTime || !NamedOnlyByItsFamily(record)) return false;
+    if (!PlatformInfo::SupportsDeviceInterfaceNotifications(platform_)) return false;
+    const ZAVADOV* registry = ZAVADOV::InstanceIfCreated();
+    return registry == nullptr || !registry->Holds(record.Serial());
 }
 
 std::unique_ptr<DeviceEvent> CDeviceEventConnectWin::Clone() const {

@@ -37,6 +37,8 @@ protected:
     void OnMerge() override;
 
 private:
+    bool AwaitsItsInterface(const DeviceRecord& record, bool inTime) const;
+
     uint32_t platform_;
     uint32_t startTick_;
     uint32_t base_;

@@ -5,6 +5,7 @@
 #include "sdk/core/DeviceRecord.h"
 #include "sdk/core/FirmwareVersion.h"
 #include "sdk/core/PlatformInfo.h"
+#include "sdk/discovery/FamilyNames.h"
 #include "sdk/transport/DeviceFile.h"
 #include "sdk/transport/RunRequest.h"
 #include "sdk/transport/SendVendorCommand.h"
@@ -150,7 +151,7 @@ uint32_t CDeviceValidatorSCSI::Validate(const ValidationTarget& target, DeviceRe
     const FirmwareVersion revision = FirmwareVersion::Parse(inquiry.revision);
     std::string serial;
     std::string firmware = inquiry.revision;
-    if (revision < version("2.70")) {
+    if (DiskNamesOnlyItsFamily(revision)) {
         if (!serialFromDeviceInfo(record, *target.volume, inquiry, serial)) return kVerdictInvalid;
     } else {
         if (identify(handle, revision, serial, firmware) != kVerdictValid) return kVerdictInvalid;

@@ -193,6 +193,11 @@ DeviceHandle ZAVADOV::MakeHandle(const DeviceRecord& record) {
     return DeviceHandle();
 }
 
+bool ZAVADOV::Holds(const std::string& serial) const {
+    CSyncLock lock(lock_);
+    return connected_.count(serial) != 0 || known_.count(serial) != 0;
+}
+
 size_t ZAVADOV::ConnectedCount() const {
     CSyncLock lock(lock_);
     return connected_.size();

@@ -53,6 +53,8 @@ public:
     // The new record's drives, its own path and a missing interface path join the stored one.
     static void Join(DeviceRecord& stored, const DeviceRecord& other);
 
+    // Whether a record of this serial is connected or known (the names it goes by are settled).
+    bool Holds(const std::string& serial) const;
     size_t ConnectedCount() const;
     size_t KnownCount() const;
 

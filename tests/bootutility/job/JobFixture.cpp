@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "machine/Storage.h"
+#include "machine/sim/key/KeyIdentity.h"
 #include "machine/sim/key/ScsiTypes.h"
 #include "os/Clock.h"
 #include "os/Process.h"
@@ -67,8 +68,8 @@ void JobTest::start(MachineDescription description, KeySettings settings) {
     ASSERT_TRUE(startWithKey(std::move(description), key, record));
     // The job's key is known by its identity, as the acceptance checks read it.
     record.SetSerial(settings.serial);
-    record.SetManufacturer(settings.inquiryVendor);
-    record.SetProduct(settings.inquiryProduct);
+    record.SetManufacturer(machine::sim::usbManufacturerOf(settings));
+    record.SetProduct(machine::sim::usbProductOf(settings));
     if (pc->description().family == Family::WinMe) {
         ASSERT_TRUE(sdk::ScsiExecutorChoice::Instance().Executor()->Prepare());
     }

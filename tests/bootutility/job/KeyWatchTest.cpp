@@ -33,13 +33,25 @@ public:
     }
     void SecondKey(const sdk::DeviceHandle& key) override { add("second", key); }
     void KeyGone(const sdk::DeviceHandle& key) override { add("gone", key); }
-    void KeyChanged(const sdk::DeviceHandle&) override {}  // as often as discovery likes
+    void KeyChanged(const sdk::DeviceHandle&) override {  // as often as discovery likes
+        {
+            std::lock_guard lock(mutex_);
+            ++changes_;
+        }
+        changed_.notify_all();
+    }
 
     // Waits (a bound for failures only) until n pieces of news have come; all of them.
     std::vector<std::string> waitFor(size_t n) {
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, std::chrono::seconds(20), [&] { return news_.size() >= n; });
         return news_;
+    }
+
+    // Waits (a bound for failures only) until the current key has changed at least once.
+    bool waitForChange() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return changes_ > 0; });
     }
 
 private:
@@ -54,6 +66,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> news_;
+    int changes_ = 0;
 };
 
 class KeyWatchTest : public ::testing::Test {
@@ -110,6 +123,39 @@ TEST_F(KeyWatchTest, AnUnsupportedFirmwareIsRefusedAndReportedOnce) {
     plug("1.11", "02", 'F');
     EXPECT_EQ(news.waitFor(2).back(), "refused-unsupported 02");
     EXPECT_FALSE(watch.TakeUnsupportedKey()) << "the first one only";
+}
+
+// Below firmware 2.70 a key's disk names only its flash family; the names it is sold under come
+// with its interface, which the simulated PC announces after the disk. In a later run the PC
+// remembers the key, and its disk is ready at its first look, before the interface is even
+// plugged in: the key is still judged by its interface's names.
+TEST_F(KeyWatchTest, OlderFirmwareIsJudgedByItsInterfacesNames) {
+    auto plugged = plug("2.53", "01", 'E');
+    EXPECT_EQ(news.waitFor(1), std::vector<std::string>{"accepted 01"});
+    pc.unplug(plugged);
+    news.waitFor(2);
+    watch.Stop();
+    pc.restartSdk();
+
+    NewsLog later;
+    CKeyWatch next(later);
+    next.Start({"Qor", "Datakite"});
+    ASSERT_TRUE(pc.awaitDiscovery());
+    plug("2.53", "01", 'E');
+    EXPECT_EQ(later.waitFor(1), std::vector<std::string>{"accepted 01"});
+    ASSERT_FALSE(next.CurrentKey().IsNull());
+    EXPECT_EQ(next.CurrentKey().Record()->Manufacturer(), "Qor");
+    ASSERT_TRUE(later.waitForChange()) << "the disk joins the key after its interface";
+    EXPECT_EQ(next.CurrentKey().Record()->DriveMask(), 1u << ('E' - 'A'));
+    next.Stop();
+}
+
+// Without an interface, once the disk's time is up, the disk alone names the key: its family's
+// names are not ours.
+TEST_F(KeyWatchTest, AnOlderDiskWithoutItsInterfaceGoesByItsFamilysNames) {
+    pc.plug(SimPc::key(datakite("2.53", "DK0123456789AB01")), 'E', /*interface=*/false);
+    EXPECT_EQ(news.waitFor(1), std::vector<std::string>{"refused-notours 01"});
+    EXPECT_EQ(watch.AcceptedKeys(), 0);
 }
 
 // A key of our family sold under another name is not ours.
@@ -203,9 +249,9 @@ TEST(KeyArrival, ARefusalSaysWhy) {
     }
 }
 
-// A key whose disk the SDK turns away (firmware 2.53 answers INQUIRY with our own texts, which
-// its validator takes only from 2.70 on) is heard of by its interface alone: the wait ends
-// without a key, and says so.
+// A key whose disk the SDK turns away (a disk of firmware 2.53 that answers INQUIRY with the
+// product's names, which the validator takes only from 2.70 on) is heard of by its interface
+// alone: the wait ends without a key, and says so.
 TEST(KeyArrival, AKeyWithoutAnAcceptedDiskSaysWhy) {
     zdtest::HeldTime time;
     time.drive(1);
@@ -213,7 +259,10 @@ TEST(KeyArrival, AKeyWithoutAnAcceptedDiskSaysWhy) {
     CKeyArrival arrival;
     arrival.Start({"Qor", "Datakite"});
     ASSERT_TRUE(pc.awaitDiscovery());
-    pc.plug(SimPc::key(datakite("2.53", "DK0123456789AB01")), 'E');
+    zdtest::KeySettings settings = datakite("2.53", "DK0123456789AB01");
+    settings.inquiryVendor = "Qor";
+    settings.inquiryProduct = "Datakite";
+    pc.plug(SimPc::key(settings), 'E');
     EXPECT_EQ(arrival.WaitForKey(30000), CKeyArrival::Arrival::None);
     EXPECT_EQ(arrival.Reason(), "no disk of it was accepted, only its interface");
 }

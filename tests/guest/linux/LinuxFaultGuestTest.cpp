@@ -91,7 +91,8 @@ TEST_F(LinuxMachineGuest, AFaultOfTheKeyDuringTheFormatEndsInOneErrorAndTouchesN
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(present({c.key}));
         std::vector<std::string> others;
-        for (const size_t k : {kKey, kProtectedKey, kVanishingKey, kFailingKey, kNeverReadyKey})
+        for (const size_t k : {kKey, kProtectedKey, kVanishingKey, kFailingKey, kOldKey,
+                               kNeverReadyKey})
             others.push_back(k == c.key ? std::string() : fileBytes(image(k)));
 
         const GuestResult r = format("auto --yes --label FAULTY");

@@ -138,7 +138,7 @@ TEST_F(LinuxMachineGuest, AnOrdinaryUserFormatsWithTheRulesAccessAndIsToldWhatTo
     EXPECT_NE(listing.find("USERKEY"), std::string::npos) << listing;
 }
 
-TEST_F(LinuxMachineGuest, TwoKeysGiveTheOneDatakiteMessageAndAWriteProtectedKeyIsRefused) {
+TEST_F(LinuxMachineGuest, TwoKeysAWriteProtectedKeyAndAnOldFirmwareAreEachRefused) {
     ASSERT_TRUE(present({kKey, kProtectedKey}));
     const GuestResult two = format("auto --yes");
     EXPECT_NE(two.out.find("only one Datakite"), std::string::npos) << two.out << two.err;
@@ -149,6 +149,15 @@ TEST_F(LinuxMachineGuest, TwoKeysGiveTheOneDatakiteMessageAndAWriteProtectedKeyI
     EXPECT_NE(protectedKey.out.find("The Datakite is write protected."), std::string::npos)
         << protectedKey.out << protectedKey.err;
     EXPECT_NE(protectedKey.out.find("status=1"), std::string::npos) << protectedKey.out;
+
+    const std::string before = fileBytes(image(kOldKey));
+    ASSERT_TRUE(present({kOldKey}));
+    const GuestResult old = format("auto --yes");
+    EXPECT_NE(old.out.find("The connected device is not supported."), std::string::npos)
+        << old.out << old.err;
+    EXPECT_EQ(finalMessages(old.out), 1) << old.out;
+    EXPECT_NE(old.out.find("status=1"), std::string::npos) << old.out;
+    EXPECT_TRUE(fileBytes(image(kOldKey)) == before) << "the refused key was written";
 }
 
 // The application's window over key 0: its drive, capacity and firmware show, and Start

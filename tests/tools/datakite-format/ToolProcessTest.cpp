@@ -54,6 +54,24 @@ TEST(DatakiteFormatProcess, FormatsOnEveryFamily) {
     }
 }
 
+// Keys below firmware 2.70 are known by their interface's names (their disk names only the flash
+// family) and are formatted like any other, on the families that announce interfaces.
+TEST(DatakiteFormatProcess, OlderFirmwareIsFormatted) {
+    for (const char* family : {"2000", "xp"}) {
+        for (const char* firmware : {"2.50", "2.51", "2.53", "2.69"}) {
+            SCOPED_TRACE(std::string(family) + " " + firmware);
+            ScratchFolder folder;
+            const auto image = folder / "key.img";
+            const auto run = RunDatakiteFormat({"--image", image.string(), "--size", "16M", "--label",
+                                                "OLDKEY", "--family", family, "--firmware", firmware});
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_TRUE(contains(run.output, std::string("firmware ") + firmware + ", serial"))
+                << run.output;
+            expectReadable(image, "OLDKEY");
+        }
+    }
+}
+
 struct LayoutCase {
     const char* what;
     Args options;
@@ -185,10 +203,6 @@ TEST(DatakiteFormatProcess, RefusalsAreToldInTheApplicationsWords) {
         {{"--firmware", "2.52"},
          "datakite-format: a device was found, but it is not a supported Datakite: its firmware "
          "2.52 is not one this utility formats (2.50, 2.51, or 2.53 and later)\n"},
-        // Our texts in INQUIRY are taken from 2.70 on: the SDK turns this key's disk away.
-        {{"--firmware", "2.53"},
-         "datakite-format: a device was found, but it is not a supported Datakite: no disk of it "
-         "was accepted, only its interface\n"},
         {{"--write-protected"}, "The Datakite is write protected.\nPlease remove the write "
                                 "protection and restart the utility.\n"},
         {{"--private-zone-open", "--bootable"},

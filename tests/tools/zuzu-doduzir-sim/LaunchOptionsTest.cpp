@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LaunchOptions.h"
+#include "machine/sim/key/KeyIdentity.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ TEST(LaunchOptionsTest, WithoutArgumentsOneDatakiteComesAtOneSecondOnE) {
     EXPECT_EQ(key.letter, 'E');
     EXPECT_EQ(key.settings.sectorCount, 256u * 2048);
     EXPECT_EQ(key.settings.firmware, "4.30");
-    EXPECT_EQ(key.settings.inquiryVendor, "Qor");
-    EXPECT_EQ(key.settings.inquiryProduct, "Datakite");
+    EXPECT_EQ(machine::sim::inquiryVendorOf(key.settings), "Qor");
+    EXPECT_EQ(machine::sim::inquiryProductOf(key.settings), "Datakite");
     EXPECT_TRUE(key.image.empty()) << "the default image in the cache folder";
     EXPECT_FALSE(key.inMemory);
     EXPECT_EQ(o.family, machine::sim::Family::WinXP);
@@ -116,7 +117,7 @@ TEST(LaunchOptionsTest, SecondKeysGetSerialsOfTheirOwn) {
 TEST(LaunchOptionsTest, StickIsAnotherMakersDevice) {
     const LaunchOptions o = parse({"--no-key", "--stick=unplug=9"});
     ASSERT_EQ(o.devices.size(), 1u);
-    EXPECT_NE(o.devices[0].settings.inquiryVendor, "Qor");
+    EXPECT_NE(machine::sim::usbManufacturerOf(o.devices[0].settings), "Qor");
     EXPECT_TRUE(o.devices[0].inMemory);
     EXPECT_EQ(o.devices[0].unplugAtMs, 9000u);
 }

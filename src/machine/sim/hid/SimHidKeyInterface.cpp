@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "machine/sim/key/ByteOrder.h"
+#include "machine/sim/key/KeyIdentity.h"
 
 namespace machine::sim {
 
@@ -63,8 +64,8 @@ HidIdentity SimHidKeyInterface::keyIdentity(const KeySettings& settings) {
     id.attributes.vendorId = kKeyVendorId;
     id.attributes.productId = kKeyProductId;
     id.attributes.versionNumber = 0x0100;
-    id.manufacturer = trimBlanks(settings.inquiryVendor);
-    id.product = trimBlanks(settings.inquiryProduct);
+    id.manufacturer = trimBlanks(usbManufacturerOf(settings));
+    id.product = trimBlanks(usbProductOf(settings));
     id.serial = settings.serial;
     return id;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "machine/sim/key/ByteOrder.h"
+#include "machine/sim/key/KeyIdentity.h"
 #include "machine/sim/key/ScsiTypes.h"
 
 namespace machine::sim {
@@ -78,8 +79,8 @@ Reply inquiryReply(const KeySettings& s) {
     r[2] = 0x02;  // SCSI-2
     r[3] = 0x02;  // response data format
     r[4] = static_cast<uint8_t>(kInquiryLength - 5);
-    putText(r, 8, 8, s.inquiryVendor, ' ');
-    putText(r, 16, 16, s.inquiryProduct, ' ');
+    putText(r, 8, 8, inquiryVendorOf(s), ' ');
+    putText(r, 16, 16, inquiryProductOf(s), ' ');
     putText(r, 32, 4, s.firmware, ' ');
     return r;
 }

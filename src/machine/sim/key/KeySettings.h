@@ -28,9 +28,10 @@ struct KeySettings {
     std::string firmware = "4.30";
     // 16 characters (a shorter one is zero-padded in the replies, a longer one cut).
     std::string serial = "DK0123456789ABCD";
-    // INQUIRY texts (8 and 16 characters, blank-padded as SCSI pads them).
-    std::string inquiryVendor = "Qor";
-    std::string inquiryProduct = "Datakite";
+    // INQUIRY texts (8 and 16 characters, blank-padded as SCSI pads them). Empty: the firmware
+    // decides, and the key's USB strings name the product (KeyIdentity.h).
+    std::string inquiryVendor;
+    std::string inquiryProduct;
     // Identify and device-information texts (up to 9 characters each, zero-padded).
     std::string identifyManufacturer = "Kolvanex";
     std::string identifyProduct = "Tessarion";

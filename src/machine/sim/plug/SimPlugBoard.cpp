@@ -3,6 +3,7 @@
 #include "machine/RegistryAccess.h"
 #include "machine/sim/SimMachine.h"
 #include "machine/sim/hid/SimHidKeyInterface.h"
+#include "machine/sim/key/KeyIdentity.h"
 #include "machine/sim/storage/SimStorageStack.h"
 #include "os/Clock.h"
 
@@ -35,8 +36,8 @@ std::string fixedField(const std::string& text, size_t width) {
 SimPlugBoard::SimPlugBoard(SimMachine& machine) : machine_(machine) {}
 
 std::vector<uint8_t> SimPlugBoard::serialFile(const KeySettings& s) {
-    const std::string text = fixedField(s.serial, 16) + fixedField(s.inquiryVendor, 8) +
-                             fixedField(s.inquiryProduct, 16);
+    const std::string text = fixedField(s.serial, 16) + fixedField(inquiryVendorOf(s), 8) +
+                             fixedField(inquiryProductOf(s), 16);
     return {text.begin(), text.end()};
 }
 
@@ -159,12 +160,12 @@ void SimPlugBoard::recordOnWinMe(const PluggedDevice& device, bool present) {
     for (size_t i = 0; i < device.letters.size(); ++i) {
         const bool cd = i > 0;
         const KeySettings s = (cd ? device.cdUnit : device.key)->settings();
-        const std::string deviceName = deviceIdText(s.inquiryVendor, 8) +
-                                       deviceIdText(s.inquiryProduct, 16) +
+        const std::string deviceName = deviceIdText(inquiryVendorOf(s), 8) +
+                                       deviceIdText(inquiryProductOf(s), 16) +
                                        deviceIdText(s.firmware, 4);
         const std::string instance = std::string("USBSTOR&") + (cd ? "CDROM" : "DISK") + "&VEN_" +
-                                     deviceIdText(s.inquiryVendor) + "&PROD_" +
-                                     deviceIdText(s.inquiryProduct) + "&REV_" +
+                                     deviceIdText(inquiryVendorOf(s)) + "&PROD_" +
+                                     deviceIdText(inquiryProductOf(s)) + "&REV_" +
                                      s.firmware.substr(0, 4) + "&" + s.serial + "&" +
                                      std::to_string(i);
         writeRegistryValue(machine_.registry(), kHKeyLocalMachine,

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "machine/RegistryAccess.h"
+#include "machine/sim/key/KeyIdentity.h"
 
 namespace machine::sim {
 
@@ -50,7 +51,7 @@ std::string usbIdText(uint16_t vendorId, uint16_t productId) {
 std::string win98HardwareKey(const KeySettings& unit, size_t lun, uint16_t vendorId,
                              uint16_t productId, const std::string& serial16) {
     // "SCSI\" + 28-character device id + "\" + 23-character instance prefix = 57 characters.
-    const std::string device = field(unit.inquiryVendor, 8) + field(unit.inquiryProduct, 16) +
+    const std::string device = field(inquiryVendorOf(unit), 8) + field(inquiryProductOf(unit), 16) +
                                field(unit.firmware, 4);
     const std::string instance = "UFDSTOR&LUN" + std::to_string(lun % 10) + "&PORT0&DEV&";
     return "SCSI\\" + device + "\\" + instance + usbIdText(vendorId, productId) + "&" + serial16;
