@@ -33,8 +33,8 @@ struct KeySpec {
     uint32_t deviceFlags = 0;  // as GetDeviceFlags reports them (firmware 4.30 and later)
 };
 
-// The key comes back this long after the format's FormatDone (scaled milliseconds), within the
-// job's attempts to write the system files.
+// The key comes back this long after the format's FormatDone (scaled milliseconds), well within
+// the job's wait for it.
 constexpr uint32_t kKeyBackAfterFormatMs = 1000;
 
 class SimulatedDatakite {

@@ -34,8 +34,8 @@ using machine::sim::SimKey;
 using machine::sim::SimMachine;
 using machine::sim::SimStorageStack;
 
-// How long the test keys stay not ready after FormatDone: long enough that the first attempts
-// to create the system files fail, short enough for the job's four attempts, 500 ms apart.
+// How long the test keys stay not ready after FormatDone: a key that comes back promptly, which
+// the job waits for before the label and the system files.
 constexpr uint32_t kKeyBackAfterFormatMs = 1200;
 
 // A key of that many sectors, back kKeyBackAfterFormatMs after a format.
