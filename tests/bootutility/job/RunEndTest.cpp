@@ -72,6 +72,39 @@ TEST_F(JobTest, SystemFilesThatFailAfterAMendedFormatAreTheRunsOneOutcome) {
     EXPECT_TRUE(KeyImage(folder / "key.img").rootEntries().empty());
 }
 
+// A key that takes its time after FormatDone, longer than the attempts to create a system file
+// reach but within the readiness wait, is waited for: the system files and the system's label
+// step find it ready, and the run ends well. The boot sector's label, blank-padded, is the
+// system's (the engine pads it with zeros).
+class SlowKeyTest : public JobTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SlowKeyTest, IsWaitedForAndGetsItsLabel) {
+    constexpr uint32_t kBackAfterMs = 10000;
+    const bool bootable = GetParam();
+    KeySettings settings = keySettings(65536);
+    settings.notReadyMsAfterFormatDone = kBackAfterMs;
+    start(Family::WinXP, settings);
+    run(bootable, "SLOWKEY");
+    const auto finals = target.finals();
+    ASSERT_EQ(finals, (std::vector<Posted>{{kReportDone, 0, 0, 0}}));
+    EXPECT_GE(finals[0].tick - lockTicks().back(), kBackAfterMs);
+    const KeyImage image(folder / "key.img");
+    const Sector bs = image.bootSector();
+    EXPECT_EQ(std::string(bs.begin() + 0x2B, bs.begin() + 0x2B + 11), "SLOWKEY    ");
+    std::vector<std::string> names;
+    for (const RootEntry& e : image.rootEntries()) names.push_back(e.name);
+    const std::vector<std::string> expected =
+        bootable ? std::vector<std::string>{"QORBIO  COM", "QORDOS  COM", "COMMAND COM",
+                                            "SLOWKEY    "}
+                 : std::vector<std::string>{"SLOWKEY    "};
+    EXPECT_EQ(names, expected);
+    if (!haveFatTools()) GTEST_SKIP() << "fsck.fat and mtools are not installed";
+    EXPECT_TRUE(image.fsckAccepts("SLOWKEY"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SlowKeyTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Bootable" : "Plain"; });
+
 TEST_F(JobTest, ARunEndedByAnExceptionReportsAGeneralFailure) {
     KeySettings settings = keySettings(65536);
     start(Family::WinXP, settings);
