@@ -67,7 +67,8 @@ TEST_F(LinuxMachineGuest, AFaultOfTheKeyDuringTheFormatEndsInOneErrorAndTouchesN
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(present({c.key}));
         std::vector<std::string> others;
-        for (const size_t k : {kKey, kProtectedKey, kVanishingKey, kFailingKey, kOldKey})
+        for (const size_t k :
+             {kKey, kProtectedKey, kVanishingKey, kFailingKey, kOldKey, kOlderNamesKey})
             others.push_back(k == c.key ? std::string() : fileBytes(image(k)));
 
         const GuestResult r = format("auto --yes --label FAULTY");

@@ -26,6 +26,7 @@ protected:
     static constexpr size_t kVanishingKey = 2;  // pulled out during a WRITE(10)
     static constexpr size_t kFailingKey = 3;    // every write to kFailingLba fails
     static constexpr size_t kOldKey = 4;        // firmware 2.52, which this utility refuses
+    static constexpr size_t kOlderNamesKey = 5;  // firmware 2.53: its disk names its flash family
     static const std::filesystem::path kGuestPlugins;
 
     static void SetUpTestSuite();
