@@ -92,7 +92,7 @@ TEST_F(LinuxMachineGuest, AFaultOfTheKeyDuringTheFormatEndsInOneErrorAndTouchesN
         ASSERT_TRUE(present({c.key}));
         std::vector<std::string> others;
         for (const size_t k : {kKey, kProtectedKey, kVanishingKey, kFailingKey, kOldKey,
-                               kNeverReadyKey})
+                               kOlderNamesKey, kNeverReadyKey})
             others.push_back(k == c.key ? std::string() : fileBytes(image(k)));
 
         const GuestResult r = format("auto --yes --label FAULTY");

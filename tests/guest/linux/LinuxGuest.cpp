@@ -28,7 +28,8 @@ const std::vector<KeyRole>& keyRoles() {
          {"--size", "16M", "--vanish-at-write", std::to_string(kVanishingWrite)}},
         {"LNX0000000000004", {"--size", "16M", "--fail-write-at", std::to_string(kFailingLba)}},
         {"LNX0000000000005", {"--size", "8M", "--firmware", "2.52"}},
-        {"LNX0000000000006", {"--size", "16M", "--not-ready-ms", "4000000000"}},
+        {"LNX0000000000006", {"--size", "8M", "--firmware", "2.53"}},
+        {"LNX0000000000007", {"--size", "16M", "--not-ready-ms", "4000000000"}},
     };
     return roles;
 }

@@ -26,7 +26,8 @@ protected:
     static constexpr size_t kVanishingKey = 2;  // pulled out during a WRITE(10)
     static constexpr size_t kFailingKey = 3;    // every write to kFailingLba fails
     static constexpr size_t kOldKey = 4;        // firmware 2.52, which this utility refuses
-    static constexpr size_t kNeverReadyKey = 5;  // not ready for good after FormatDone
+    static constexpr size_t kOlderNamesKey = 5;  // firmware 2.53: its disk names its flash family
+    static constexpr size_t kNeverReadyKey = 6;  // not ready for good after FormatDone
     static const std::filesystem::path kGuestPlugins;
 
     static void SetUpTestSuite();

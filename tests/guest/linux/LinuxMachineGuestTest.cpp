@@ -160,6 +160,25 @@ TEST_F(LinuxMachineGuest, TwoKeysAWriteProtectedKeyAndAnOldFirmwareAreEachRefuse
     EXPECT_TRUE(fileBytes(image(kOldKey)) == before) << "the refused key was written";
 }
 
+// Below firmware 2.70 the key's disk names only its flash family; the key is known by its
+// interface's names. In the second run the machine remembers the disk, which is then ready before
+// the interface: the key must still be taken for a Datakite.
+TEST_F(LinuxMachineGuest, AKeyBelowFirmware270IsFormattedInEveryRun) {
+    ASSERT_TRUE(present({kOlderNamesKey}));
+    for (const char* run : {"first run", "second run"}) {
+        SCOPED_TRACE(run);
+        const GuestResult r = format("auto --yes --label OLDERKEY");
+        EXPECT_NE(r.out.find("status=0"), std::string::npos) << r.out << r.err;
+        EXPECT_NE(r.out.find("firmware 2.53, serial " + std::string(serialOf(kOlderNamesKey))),
+                  std::string::npos)
+            << r.out;
+    }
+    EXPECT_EQ(fsckKey(kOlderNamesKey), std::vector<std::string>{});
+    const auto [status, listing] =
+        listKey(image(kOlderNamesKey), firstPartition(image(kOlderNamesKey)));
+    EXPECT_NE(listing.find("OLDERKEY"), std::string::npos) << listing;
+}
+
 // The application's window over key 0: its drive, capacity and firmware show, and Start
 // formats it.
 TEST_F(LinuxMachineGuest, TheWindowShowsTheKeyAndStartFormatsIt) {

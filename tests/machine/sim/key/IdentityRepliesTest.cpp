@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KeyCommands.h"
+#include "machine/sim/key/KeyIdentity.h"
 #include "machine/sim/key/KeyReplies.h"
 
 using namespace keytest;
@@ -22,6 +23,38 @@ TEST(SimKeyInquiry, CarriesTypeTextsAndRevisionFromTheFirmware) {
     EXPECT_EQ(text(a.data, 8, 8), "Brevik  ");
     EXPECT_EQ(text(a.data, 16, 16), " Flash Drive    ");
     EXPECT_EQ(text(a.data, 32, 4), "2.51");
+}
+
+// Unless told otherwise, a key's disk names its flash family below firmware 2.70 and the product
+// from 2.70 on; its USB strings name the product either way. Texts set explicitly stand for both.
+TEST(SimKeyInquiry, TheFirmwareDecidesTheNamesUnlessTheyAreSet) {
+    struct NamesCase {
+        const char* firmware;
+        const char* vendorSet;  // null: none set
+        const char* inquiryVendor;
+        const char* inquiryProduct;
+        const char* usbManufacturer;
+    };
+    const NamesCase cases[] = {
+        {"2.50", nullptr, "Kolvanex", "Tessarion       ", "Qor"},
+        {"2.69", nullptr, "Kolvanex", "Tessarion       ", "Qor"},
+        {"2.70", nullptr, "Qor     ", "Datakite        ", "Qor"},
+        {"4.30", nullptr, "Qor     ", "Datakite        ", "Qor"},
+        {"2.53", "Acme", "Acme    ", "Tessarion       ", "Acme"},
+    };
+    for (const NamesCase& c : cases) {
+        SCOPED_TRACE(c.firmware);
+        KeySettings s;
+        s.firmware = c.firmware;
+        if (c.vendorSet != nullptr) s.inquiryVendor = c.vendorSet;
+        SimKey key(s);
+        const auto a = send(key, inquiryCdb(), 96);
+        ASSERT_TRUE(a.result.good());
+        EXPECT_EQ(text(a.data, 8, 8), c.inquiryVendor);
+        EXPECT_EQ(text(a.data, 16, 16), c.inquiryProduct);
+        EXPECT_EQ(machine::sim::usbManufacturerOf(s), c.usbManufacturer);
+        EXPECT_EQ(machine::sim::usbProductOf(s), "Datakite");
+    }
 }
 
 TEST(SimKeyInquiry, CdRomTypeAndLongTextsCut) {
