@@ -44,7 +44,7 @@ struct KeySettings {
     bool writeProtected = false;
     DeviceStatusWords deviceStatus;
     // After FormatDone the key is not ready for this long (scaled milliseconds, os clock). A
-    // second is a key that remounts promptly: well inside the format job's file retries.
+    // second is a key that remounts promptly: well inside the job's wait for it after FormatDone.
     uint32_t notReadyMsAfterFormatDone = 1000;
 };
 
