@@ -32,6 +32,14 @@ struct DeviceMessage {
     std::string path;
 };
 
+// A volume broadcast (drives with bit 0 = A) and a device-interface broadcast, as windows receive
+// them.
+DeviceMessage volumeMessage(uint32_t event, uint32_t unitMask);
+DeviceMessage interfaceMessage(uint32_t event, const std::string& classGuid,
+                               const std::string& path);
+// Class identifiers compare without regard to case, as the system compares GUIDs.
+bool sameInterfaceClass(const std::string& a, const std::string& b);
+
 class NotificationWindow {
 public:
     virtual ~NotificationWindow() = default;

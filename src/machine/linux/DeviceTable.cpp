@@ -8,14 +8,7 @@ namespace machine::linuxhost {
 
 namespace {
 
-DeviceMessage volumeMessage(uint32_t event, char letter) {
-    DeviceMessage m;
-    m.message = kWmDeviceChange;
-    m.event = event;
-    m.deviceType = kDbtDevTypVolume;
-    m.unitMask = 1u << (letter - 'A');
-    return m;
-}
+uint32_t maskOf(char letter) { return 1u << (letter - 'A'); }
 
 template <typename T, typename Key>
 bool contains(const std::vector<T>& list, const Key& key, std::string T::*field) {
@@ -58,20 +51,20 @@ void DeviceTable::refresh() {
             if (contains(now.disks, old.name, &UsbDisk::name)) continue;
             if (const auto letter = letters_.release(old.name)) {
                 goneLetters.push_back(*letter);
-                messages.push_back(volumeMessage(kDbtDeviceRemoveComplete, *letter));
+                messages.push_back(volumeMessage(kDbtDeviceRemoveComplete, maskOf(*letter)));
             }
         }
         for (const UsbHid& old : snapshot_.hids)
             if (!contains(now.hids, old.node, &UsbHid::node))
-                messages.push_back(interfaceMessage(kDbtDeviceRemoveComplete, old.node));
+                messages.push_back(interfaceMessage(kDbtDeviceRemoveComplete, kHidClassGuid, old.node));
         for (const UsbDisk& disk : now.disks) {
             if (letters_.letterOf(disk.name)) continue;
             if (const auto letter = letters_.assign(disk.name))
-                messages.push_back(volumeMessage(kDbtDeviceArrival, *letter));
+                messages.push_back(volumeMessage(kDbtDeviceArrival, maskOf(*letter)));
         }
         for (const UsbHid& hid : now.hids)
             if (!contains(snapshot_.hids, hid.node, &UsbHid::node))
-                messages.push_back(interfaceMessage(kDbtDeviceArrival, hid.node));
+                messages.push_back(interfaceMessage(kDbtDeviceArrival, kHidClassGuid, hid.node));
         snapshot_ = std::move(now);
         gone = gone_;
     }

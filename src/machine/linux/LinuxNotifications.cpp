@@ -1,22 +1,10 @@
 #include "machine/linux/LinuxNotifications.h"
 
-#include <algorithm>
 #include <deque>
 
 #include "machine/Hid.h"
 
 namespace machine::linuxhost {
-
-namespace {
-
-bool sameClass(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
 
 struct LinuxNotifications::Hub {
     std::mutex mutex;
@@ -44,9 +32,9 @@ public:
         std::lock_guard lock(hub_->mutex);
         interfaceClass_ = classGuid;
         // An arrival posted meanwhile may come twice; the listener merges the two.
-        if (sameClass(classGuid, kHidClassGuid))
+        if (sameInterfaceClass(classGuid, kHidClassGuid))
             for (const std::string& path : paths)
-                queue_.push_back(interfaceMessage(kDbtDeviceArrival, path));
+                queue_.push_back(interfaceMessage(kDbtDeviceArrival, kHidClassGuid, path));
         return true;
     }
     void unregisterDeviceInterface() override {
@@ -63,7 +51,7 @@ public:
     // Under the hub's lock.
     void offer(const DeviceMessage& m) {
         if (m.deviceType == kDbtDevTypDeviceInterface &&
-            (interfaceClass_.empty() || !sameClass(interfaceClass_, m.classGuid)))
+            (interfaceClass_.empty() || !sameInterfaceClass(interfaceClass_, m.classGuid)))
             return;
         queue_.push_back(m);
     }
@@ -84,16 +72,6 @@ std::unique_ptr<NotificationWindow> LinuxNotifications::createWindow(const std::
 void LinuxNotifications::setPresentInterfaces(std::function<std::vector<std::string>()> present) {
     std::lock_guard lock(hub_->mutex);
     hub_->present = std::move(present);
-}
-
-DeviceMessage interfaceMessage(uint32_t event, const std::string& path) {
-    DeviceMessage m;
-    m.message = kWmDeviceChange;
-    m.event = event;
-    m.deviceType = kDbtDevTypDeviceInterface;
-    m.classGuid = kHidClassGuid;
-    m.path = path;
-    return m;
 }
 
 void LinuxNotifications::post(const DeviceMessage& message) {

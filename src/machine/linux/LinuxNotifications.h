@@ -31,7 +31,4 @@ private:
     std::shared_ptr<Hub> hub_;
 };
 
-// An interface arrival or removal as the windows receive it.
-DeviceMessage interfaceMessage(uint32_t event, const std::string& path);
-
 }  // namespace machine::linuxhost

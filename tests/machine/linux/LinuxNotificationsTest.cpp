@@ -12,7 +12,7 @@ namespace {
 
 using machine::DeviceMessage;
 using machine::NotificationWindow;
-using machine::linuxhost::interfaceMessage;
+using machine::interfaceMessage;
 using machine::linuxhost::LinuxNotifications;
 
 // Every message waiting on the window, as "arrival /dev/hidraw0", "volume 16" and the like.
@@ -38,13 +38,8 @@ TEST(LinuxNotifications, PresentInterfacesArriveWhenAWindowRegistersForTheClass)
     EXPECT_TRUE(drain(*window).empty()) << "nothing before the registration";
 
     ASSERT_TRUE(window->registerDeviceInterface(machine::kHidClassGuid));
-    DeviceMessage volume;
-    volume.message = machine::kWmDeviceChange;
-    volume.event = machine::kDbtDeviceArrival;
-    volume.deviceType = machine::kDbtDevTypVolume;
-    volume.unitMask = 1u << 4;
-    hub.post(volume);
-    hub.post(interfaceMessage(machine::kDbtDeviceRemoveComplete, "/dev/hidraw0"));
+    hub.post(machine::volumeMessage(machine::kDbtDeviceArrival, 1u << 4));
+    hub.post(interfaceMessage(machine::kDbtDeviceRemoveComplete, machine::kHidClassGuid, "/dev/hidraw0"));
     EXPECT_EQ(drain(*window), (std::vector<std::string>{"arrival /dev/hidraw0",
                                                         "arrival /dev/hidraw3", "volume 16",
                                                         "removal /dev/hidraw0"}));
@@ -56,7 +51,7 @@ TEST(LinuxNotifications, OtherWindowsHearNoInterfaces) {
     auto unregistered = hub.createWindow("plain");
     auto otherClass = hub.createWindow("other");
     ASSERT_TRUE(otherClass->registerDeviceInterface("{00000000-0000-0000-0000-000000000000}"));
-    hub.post(interfaceMessage(machine::kDbtDeviceArrival, "/dev/hidraw1"));
+    hub.post(interfaceMessage(machine::kDbtDeviceArrival, machine::kHidClassGuid, "/dev/hidraw1"));
     EXPECT_TRUE(drain(*unregistered).empty());
     EXPECT_TRUE(drain(*otherClass).empty());
 }

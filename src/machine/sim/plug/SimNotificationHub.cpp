@@ -45,16 +45,6 @@ private:
     std::shared_ptr<SimNotificationHub::WindowState> state_;
 };
 
-// Class identifiers compare without regard to case, as the system compares GUIDs.
-bool sameClass(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 SimNotificationHub::SimNotificationHub() = default;
@@ -84,30 +74,19 @@ void SimNotificationHub::broadcast(const DeviceMessage& message) {
     for (const auto& window : liveWindows()) {
         std::lock_guard lock(window->mutex);
         if (isInterface && (window->interfaceClass.empty() ||
-                            !sameClass(window->interfaceClass, message.classGuid)))
+                            !sameInterfaceClass(window->interfaceClass, message.classGuid)))
             continue;
         window->queue.push_back(message);
     }
 }
 
 void SimNotificationHub::broadcastVolume(uint32_t event, uint32_t unitMask) {
-    DeviceMessage m;
-    m.message = kWmDeviceChange;
-    m.event = event;
-    m.deviceType = kDbtDevTypVolume;
-    m.unitMask = unitMask;
-    broadcast(m);
+    broadcast(volumeMessage(event, unitMask));
 }
 
 void SimNotificationHub::broadcastInterface(uint32_t event, const std::string& classGuid,
                                             const std::string& path) {
-    DeviceMessage m;
-    m.message = kWmDeviceChange;
-    m.event = event;
-    m.deviceType = kDbtDevTypDeviceInterface;
-    m.classGuid = classGuid;
-    m.path = path;
-    broadcast(m);
+    broadcast(interfaceMessage(event, classGuid, path));
 }
 
 void SimNotificationHub::broadcastResume() {
