@@ -9,14 +9,7 @@
 namespace sdk::test {
 namespace {
 
-machine::DeviceMessage volumeMessage(uint32_t event, uint32_t mask) {
-    machine::DeviceMessage m;
-    m.message = machine::kWmDeviceChange;
-    m.event = event;
-    m.deviceType = machine::kDbtDevTypVolume;
-    m.unitMask = mask;
-    return m;
-}
+using machine::volumeMessage;
 
 class DevicePollWinHIDTest : public HidKeyTest {
 protected:
