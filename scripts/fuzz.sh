@@ -14,14 +14,24 @@ scripts/install-deps.sh
 seconds=${1:-60}
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-  for dir in fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
-fi
 
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZD_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz --target zd_fuzzers
+
+# Every fuzzer that was built, whether or not it has seeds: none is left out unseen.
+if [ ${#targets[@]} -eq 0 ]; then
+  for program in build-fuzz/fuzz/fuzz_*; do
+    [ -x "$program" ] && targets+=("${program#build-fuzz/fuzz/fuzz_}")
+  done
+fi
+for t in "${targets[@]}"; do
+  if [ ! -d "fuzz/corpus/$t" ]; then
+    echo "fuzz.sh: no seeds in fuzz/corpus/$t; every fuzzer keeps a seed corpus there" >&2
+    exit 1
+  fi
+done
 
 work=${ZD_FUZZ_WORK:-$(mktemp -d /tmp/zd-fuzz.XXXXXX)}
 mkdir -p "$work"
