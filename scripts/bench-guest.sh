@@ -36,7 +36,7 @@ vdk=$build/tools/virtual-datakite/virtual-datakite
 kernel=$("$root/tests/guest/prepare-guest.sh")
 work=$(mktemp -d /tmp/zd-bench-guest.XXXXXX)
 device=""
-cleanup() { [ -n "$device" ] && kill "$device" 2>/dev/null; rm -rf "$work"; }
+cleanup() { if [ -n "$device" ]; then kill "$device" 2>/dev/null || true; fi; rm -rf "$work"; }
 trap cleanup EXIT
 
 # The guest's side: find the key (USB vendor 3a1d) and the stick, then time both sides.
