@@ -32,6 +32,8 @@ struct DeviceMessage {
     std::string path;
 };
 
+// A drive letter's bit in a volume broadcast's mask (bit 0 = A).
+inline uint32_t driveBit(char letter) { return 1u << (letter - 'A'); }
 // A volume broadcast (drives with bit 0 = A) and a device-interface broadcast, as windows receive
 // them.
 DeviceMessage volumeMessage(uint32_t event, uint32_t unitMask);

@@ -8,8 +8,6 @@ namespace machine::linuxhost {
 
 namespace {
 
-uint32_t maskOf(char letter) { return 1u << (letter - 'A'); }
-
 template <typename T, typename Key>
 bool contains(const std::vector<T>& list, const Key& key, std::string T::*field) {
     return std::any_of(list.begin(), list.end(), [&](const T& t) { return t.*field == key; });
@@ -51,7 +49,7 @@ void DeviceTable::refresh() {
             if (contains(now.disks, old.name, &UsbDisk::name)) continue;
             if (const auto letter = letters_.release(old.name)) {
                 goneLetters.push_back(*letter);
-                messages.push_back(volumeMessage(kDbtDeviceRemoveComplete, maskOf(*letter)));
+                messages.push_back(volumeMessage(kDbtDeviceRemoveComplete, driveBit(*letter)));
             }
         }
         for (const UsbHid& old : snapshot_.hids)
@@ -60,7 +58,7 @@ void DeviceTable::refresh() {
         for (const UsbDisk& disk : now.disks) {
             if (letters_.letterOf(disk.name)) continue;
             if (const auto letter = letters_.assign(disk.name))
-                messages.push_back(volumeMessage(kDbtDeviceArrival, maskOf(*letter)));
+                messages.push_back(volumeMessage(kDbtDeviceArrival, driveBit(*letter)));
         }
         for (const UsbHid& hid : now.hids)
             if (!contains(snapshot_.hids, hid.node, &UsbHid::node))

@@ -11,8 +11,6 @@ namespace machine::sim {
 
 namespace {
 
-uint32_t maskOf(char letter) { return 1u << (letter - 'A'); }
-
 // A text as the system's device identifiers write it: upper case, blanks as '_'.
 std::string deviceIdText(const std::string& text, size_t width = std::string::npos) {
     std::string out = text.substr(0, std::min(width, text.size()));
@@ -102,7 +100,7 @@ PluggedDevice SimPlugBoard::plugKey(std::shared_ptr<SimKey> key, const KeyPlug& 
     recordOnWinMe(plugged, true);
     // Each volume is announced as it is mounted.
     for (char letter : plugged.letters)
-        machine_.notificationHub().broadcastVolume(kDbtDeviceArrival, maskOf(letter));
+        machine_.notificationHub().broadcastVolume(kDbtDeviceArrival, driveBit(letter));
     if (plug.hidInterface) {
         os::sleepMs(plug.interfaceDelayMs);
         PluggedDevice hid = plugKeyInterface(key, plug.hidIdentity, plug.hidCapabilities);
@@ -142,7 +140,7 @@ void SimPlugBoard::unplug(PluggedDevice& device) {
         machine_.storageStack().detachKey(device.storageId);
         for (char letter : device.letters) machine_.cdFiles().unmount(letter);
         for (char letter : device.letters)
-            machine_.notificationHub().broadcastVolume(kDbtDeviceRemoveComplete, maskOf(letter));
+            machine_.notificationHub().broadcastVolume(kDbtDeviceRemoveComplete, driveBit(letter));
         device.storageId = 0;
     }
     if (!device.hidPath.empty() && machine_.hidBus().detach(device.hidPath)) {
