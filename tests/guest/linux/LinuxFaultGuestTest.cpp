@@ -96,9 +96,7 @@ TEST_F(LinuxMachineGuest, AFaultOfTheKeyDuringTheFormatEndsInOneErrorAndTouchesN
             others.push_back(k == c.key ? std::string() : fileBytes(image(k)));
 
         const GuestResult r = format("auto --yes --label FAULTY");
-        EXPECT_NE(r.out.find("status=1"), std::string::npos) << r.out << r.err;
-        EXPECT_EQ(finalMessages(r.out), 1) << r.out;
-        EXPECT_NE(r.out.find("Failed to format the Datakite."), std::string::npos) << r.out;
+        expectOneError(r, "Failed to format the Datakite.");
         EXPECT_EQ(c.struck(fileBytes(commandLog(c.key))), "");
         for (size_t k = 0; k < others.size(); ++k) {
             if (k == c.key) continue;

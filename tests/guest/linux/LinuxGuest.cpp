@@ -182,6 +182,12 @@ int LinuxMachineGuest::finalMessages(const std::string& output) {
     return count;
 }
 
+void LinuxMachineGuest::expectOneError(const GuestResult& run, const std::string& text) {
+    EXPECT_NE(run.out.find(text), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(finalMessages(run.out), 1) << run.out;
+    EXPECT_NE(run.out.find("status=1"), std::string::npos) << run.out << run.err;
+}
+
 std::string LinuxMachineGuest::fileBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -48,6 +48,8 @@ protected:
     static std::vector<std::string> fsckKey(size_t key = kKey);
     // How many of the application's final messages (success or an error) the output holds.
     static int finalMessages(const std::string& output);
+    // A run that ended in exactly one error, this text among it, with status 1.
+    static void expectOneError(const GuestResult& run, const std::string& text);
     static std::string fileBytes(const std::filesystem::path& file);
     static uint32_t firstPartition(const std::filesystem::path& image);
 

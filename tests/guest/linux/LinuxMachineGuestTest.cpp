@@ -90,11 +90,7 @@ TEST_F(LinuxMachineGuest, APartitionHeldOpenByAnotherProgramGivesCode3) {
     ASSERT_EQ(held.status, 0) << held.out << held.err;
     const std::string keyBefore = fileBytes(image(kKey));
 
-    const GuestResult r = format("auto --yes");
-    EXPECT_NE(r.out.find("Another application has access to your Datakite."), std::string::npos)
-        << r.out << r.err;
-    EXPECT_EQ(finalMessages(r.out), 1) << r.out;
-    EXPECT_NE(r.out.find("status=1"), std::string::npos) << r.out;
+    expectOneError(format("auto --yes"), "Another application has access to your Datakite.");
     EXPECT_TRUE(fileBytes(image(kKey)) == keyBefore) << "the held key was written";
 
     // The holder ends; the volume can go and the key is free for the next case.
@@ -152,11 +148,7 @@ TEST_F(LinuxMachineGuest, TwoKeysAWriteProtectedKeyAndAnOldFirmwareAreEachRefuse
 
     const std::string before = fileBytes(image(kOldKey));
     ASSERT_TRUE(present({kOldKey}));
-    const GuestResult old = format("auto --yes");
-    EXPECT_NE(old.out.find("The connected device is not supported."), std::string::npos)
-        << old.out << old.err;
-    EXPECT_EQ(finalMessages(old.out), 1) << old.out;
-    EXPECT_NE(old.out.find("status=1"), std::string::npos) << old.out;
+    expectOneError(format("auto --yes"), "The connected device is not supported.");
     EXPECT_TRUE(fileBytes(image(kOldKey)) == before) << "the refused key was written";
 }
 
